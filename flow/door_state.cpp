@@ -1,0 +1,3 @@
+#include "flow/door_state.h"
+
+DoorStateRecord DoorState;

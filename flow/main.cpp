@@ -1,0 +1,11 @@
+// quorixtg: build the machine from the machine options, then run the door.
+#include "flow/run_door.h"
+#include "platform/dos/exit.h"
+#include "platform/host/machine.h"
+
+int main(int argc, char** argv) {
+  int exitCode = 0;
+  if (!StartMachine(argc, argv, exitCode)) return exitCode;
+  RunDoor();
+  ExitWithCode(0);
+}

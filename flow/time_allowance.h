@@ -1,0 +1,12 @@
+#pragma once
+// The clock in whole seconds, the caller's time allowance and the limits file.
+#include <cstdint>
+
+#include "flow/door_state.h"
+
+SecondsOfDay SecondsOfDayNow();
+int32_t ElapsedSeconds(SecondsOfDay since);
+int16_t ElapsedMinutes();
+int16_t MinutesLeft();
+void LookUpTimeLimit();
+void ShowTimeReport();

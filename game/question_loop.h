@@ -1,0 +1,29 @@
+#pragma once
+// The question file and the question loop.
+#include <cstdint>
+
+#include "flow/short_text.h"
+
+constexpr int QuestionRecordSize = 247;
+
+#pragma pack(push, 1)
+struct QuestionText60 {
+  uint8_t Length;
+  uint8_t Chars[60];
+};
+struct QuestionText30 {
+  uint8_t Length;
+  uint8_t Chars[30];
+};
+struct QuestionRecord {
+  QuestionText60 QuestionLines[2];
+  QuestionText30 Answers[4];
+  uint8_t CorrectKey;
+};
+#pragma pack(pop)
+static_assert(sizeof(QuestionRecord) == QuestionRecordSize);
+
+void PlayQuestions();
+void ReadChoice(const ShortText<255>& validKeys, uint8_t& result);
+ShortText<255> PadRight(const ShortText<255>& text, int width);
+ShortText<255> IntToText(int32_t value);

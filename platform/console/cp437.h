@@ -1,0 +1,17 @@
+#pragma once
+// Code page 437: the glyph of every byte as UTF-8 (as a PC screen shows it,
+// the control range included) and the way back for UTF-8 input.
+#include <cstdint>
+#include <string>
+
+// The UTF-8 form of the glyph of byte b (NUL shows as a blank).
+const char* Cp437Glyph(uint8_t b);
+// The Unicode code point of byte b's glyph.
+uint32_t Cp437CodePoint(uint8_t b);
+// The byte whose glyph is the code point; false when CP437 has none.
+// ASCII control characters (below 20h) and DEL map to themselves.
+bool Cp437FromCodePoint(uint32_t codePoint, uint8_t& b);
+// Whole texts; FromUtf8 fails (false, with the offset of the first bad
+// character) on malformed UTF-8 or a character with no CP437 form.
+std::string Cp437ToUtf8(const std::string& bytes);
+bool Utf8ToCp437(const std::string& utf8, std::string& bytes, size_t& badOffset);

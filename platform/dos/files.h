@@ -1,0 +1,51 @@
+#pragma once
+// DOS file handles. Names are DOS names: "\" separates, a drive letter is
+// mapped to a host directory (--drive), a relative name starts in the
+// current directory, each component matches an existing entry
+// case-insensitively (an exact match first), a new file gets its name as
+// given. The access and sharing rules of the open-mode byte hold between
+// processes. Every operation is a checkpoint and returns 0 or a DOS error.
+#include <cstdint>
+#include <string>
+
+enum : uint16_t {
+  DosOk = 0,
+  DosFileNotFound = 2,
+  DosPathNotFound = 3,
+  DosTooManyOpenFiles = 4,
+  DosAccessDenied = 5,
+  DosInvalidHandle = 6,
+  DosInsufficientMemory = 8,
+  DosInvalidAccess = 12,
+  DosWriteFault = 29,   // a write that could not complete (disk full, I/O error)
+  DosReadFault = 30,
+};
+
+// Open-mode byte: bits 0-2 access (0 read, 1 write, 2 read/write), bits 4-6
+// sharing (0 compatibility, 1 deny all, 2 deny write, 3 deny read, 4 deny none).
+uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle);
+// Create or cut to length 0; opened read/write in compatibility mode.
+uint16_t DosCreate(const char* name, uint8_t attribute, uint16_t& handle);
+uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);
+// A short count in done with result 0 means the disk is full, as on DOS.
+uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);
+uint16_t DosClose(uint16_t handle);
+// origin 0 start, 1 current, 2 end.
+uint16_t DosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& position);
+uint16_t DosFileSize(uint16_t handle, uint32_t& size);
+// Flush the file's data to the disk (so a later replace never shows a torn file).
+uint16_t DosCommit(uint16_t handle);
+uint16_t DosDelete(const char* name);
+// Rename; the target must not exist (as on DOS).
+uint16_t DosRename(const char* from, const char* to);
+// Put from in place of to in one step, replacing to if it exists: readers
+// see the old file or the new one, never a part. (Our extension.)
+uint16_t DosReplace(const char* from, const char* to);
+
+// The host path a DOS name maps to, for messages and tests; empty and an
+// error code when it does not map.
+uint16_t DosHostPath(const char* name, std::string& hostPath);
+
+// Machine settings.
+void MapDrive(char letter, const std::string& hostDirectory);
+void CloseAllDosHandles();  // for tests

@@ -1,0 +1,15 @@
+#pragma once
+// Attaching a line to a COM port (--comN=LINE): listen, connect, socket,
+// stdio, tty, script, with the flags telnet/raw, utf8, capture=FILE, pace.
+// Every line but tty gets a virtual Hayes modem between the UART and it.
+#include <string>
+
+// Parse and open the line, attach it to the UART of COM port com (1..4) and
+// add its host agent. On failure: false and one clear line in error.
+bool AttachComLine(int com, const std::string& spec, std::string& error);
+
+// Check a line's syntax only (for option parsing before anything opens).
+bool CheckComLineSpec(const std::string& spec, std::string& error);
+
+// Close every attached line (at the end of the run).
+void DetachComLines();

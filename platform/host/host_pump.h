@@ -1,0 +1,28 @@
+#pragma once
+// The host side of the machine, pumped at every checkpoint: the COM lines,
+// the local terminal, the scripts. Each part is a HostAgent.
+#include <cstdint>
+#include <vector>
+
+#include <poll.h>
+
+struct HostAgent {
+  virtual ~HostAgent() = default;
+  // Work that does not block: read what is there, write what waits, run
+  // what is due. True when anything happened.
+  virtual bool Pump() = 0;
+  // Descriptors to wait on while the machine is idle.
+  virtual void AddPollFds(std::vector<pollfd>& fds) { (void)fds; }
+  // The clock time (ClockMillis) at which the agent next has something to
+  // do without any input (a script step, a guard time, a paced byte); -1 for none.
+  virtual int64_t NextDeadlineMs() { return -1; }
+};
+
+void AddHostAgent(HostAgent* agent);
+void RemoveHostAgent(HostAgent* agent);
+
+// The machine's host pump (given to SetHostPump): pumps every agent; with
+// maxBlockMs > 0 and nothing done, blocks in poll() on the agents'
+// descriptors (real clock) or lets virtual time pass up to the next deadline
+// (virtual clock), at most maxBlockMs.
+bool HostPump(int maxBlockMs);

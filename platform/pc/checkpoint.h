@@ -1,0 +1,36 @@
+#pragma once
+// The machine runs on one thread. Every call the door makes into the
+// platform (port in and out, interrupt flag changes, the 1-ms wait, keyboard
+// tests and reads, clock reads, DOS calls) runs Checkpoint(): it pumps the
+// host without blocking, steps the device models and, when the interrupt
+// flag is set, delivers pending requests to the installed handlers.
+#include <cstdint>
+
+// The host side of the machine (lines, local terminal, scripts). Pumped at
+// every checkpoint with maxBlockMs 0; after a run of checkpoints in which
+// nothing happened it is pumped with a small allowance, during which it may
+// block in poll() (real clock) or let virtual time pass (virtual clock).
+// Returns true when anything happened (a byte moved, a key arrived).
+using HostPumpProc = bool (*)(int maxBlockMs);
+void SetHostPump(HostPumpProc pump);
+
+// Device models that need stepping at each checkpoint register here
+// (the UARTs do; the order of registration is the order of stepping).
+using DeviceStepProc = void (*)();
+void AddDeviceStep(DeviceStepProc step);
+
+void Checkpoint();
+
+// Something moved (a byte through a UART, a key, an interrupt handled): the
+// run of idle checkpoints starts again.
+void NoteProgress();
+
+// How many checkpoints in a row with no progress before the host may block.
+constexpr int IdleCheckpointRun = 64;
+// The longest the host may block in one idle pump.
+constexpr int IdleBlockMs = 5;
+
+// Counts every checkpoint and every progress note since start (for the
+// 1-ms wait's "progress" rule and for tests).
+uint64_t CheckpointCount();
+uint64_t ProgressCount();

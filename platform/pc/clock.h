@@ -1,0 +1,26 @@
+#pragma once
+// The machine's clock: real by default (the host's local time of day and
+// date), or virtual, in which no real time passes and time moves only while
+// the program waits (a 1-ms wait moves it 1 ms; an idle pump by a small step).
+#include <cstdint>
+
+struct ClockReading {
+  int Year, Month, Day, DayOfWeek;  // DayOfWeek 0 = Sunday
+  int Hour, Minute, Second, Hundredths;
+};
+
+// Switch to the virtual clock, starting at the given time of day and date.
+void UseVirtualClock(int startSecondOfDay, int year, int month, int day);
+bool ClockIsVirtual();
+
+// Milliseconds since the machine started; monotonic, on either clock.
+int64_t ClockMillis();
+
+// Virtual clock: let ms of clock time pass. Real clock: no effect.
+void ClockAdvance(int64_t ms);
+
+// The local date and time of day now.
+ClockReading ClockNow();
+
+// Back to the real clock from the start (for tests).
+void ResetClock();

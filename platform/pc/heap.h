@@ -1,0 +1,9 @@
+#pragma once
+// A bounded heap with "largest free block", so that "insufficient heap"
+// can happen and be tested. The bound is a machine setting (--heap).
+#include <cstdint>
+
+void SetHeapSize(uint32_t bytes);
+void* HeapAllocate(uint32_t bytes);  // nullptr when no free block is large enough
+void HeapRelease(void* block, uint32_t bytes);
+uint32_t HeapLargestFreeBlock();

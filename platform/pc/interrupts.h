@@ -1,0 +1,21 @@
+#pragma once
+// The CPU's interrupt flag and the 256-entry vector table. Requests are
+// delivered at checkpoints through the 8259, on the same thread: delivery
+// clears the flag for the handler and restores it when the handler returns.
+#include <cstdint>
+
+using InterruptHandler = void (*)();
+
+void DisableInterrupts();  // CLI; a checkpoint
+void EnableInterrupts();   // STI; delivers what is pending; a checkpoint
+bool InterruptsEnabled();
+
+InterruptHandler GetInterruptVector(uint8_t vector);
+void SetInterruptVector(uint8_t vector, InterruptHandler handler);
+
+// Delivers pending requests if the flag is set (called by Checkpoint).
+void DeliverInterrupts();
+
+// Back to the power-on state: flag set, every vector the default handler
+// (which does nothing but its end-of-interrupt), 8259 in the BIOS start state.
+void ResetInterrupts();

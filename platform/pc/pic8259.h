@@ -1,0 +1,28 @@
+#pragma once
+// The 8259 interrupt controller: IMR at 21h, IRR latched on a rising edge of
+// a request line, ISR, fixed priority (line 0 highest), a non-specific EOI at
+// 20h that clears the highest in-service bit and is ignored when none is.
+#include <cstdint>
+
+struct Pic8259 {
+  uint8_t Imr = 0xB8;  // BIOS start state: lines 3, 4, 5 and 7 masked
+  uint8_t Irr = 0;
+  uint8_t Isr = 0;
+  uint8_t Lines = 0;   // current level of each request line
+
+  uint8_t Read(uint16_t port);
+  void Write(uint16_t port, uint8_t value);
+  // A device drives request line n high or low; a rising edge latches IRR.
+  void SetLine(int line, bool high);
+  // The highest-priority request that may be delivered now (not masked, and
+  // above every line in service), or -1.
+  int PendingLine() const;
+  // The CPU acknowledges line n: IRR bit to ISR.
+  void Acknowledge(int line);
+  void Reset();
+};
+
+extern Pic8259 MasterPic;
+
+// Interrupt vector of request line n (the PC maps lines 0..7 to 08h..0Fh).
+constexpr uint8_t PicVectorBase = 0x08;

@@ -1,0 +1,53 @@
+#pragma once
+// The 8250/16450 UART (no FIFO; FCR writes ignored). All state in one
+// struct, register access in one Read and one Write, and one Update that
+// recomputes IIR and the request line after every access.
+#include <cstdint>
+
+// What a UART's serial side is wired to (a virtual modem in front of a host
+// line, or a real tty). Implemented in platform/host.
+struct UartLine {
+  virtual ~UartLine() = default;
+  // May the UART hand over a transmitted byte now? (Pacing at the divisor's
+  // rate answers false until the byte time has passed.)
+  virtual bool CanSend() = 0;
+  virtual void Send(uint8_t byte) = 0;
+  // The next received byte, if one is there; the line holds it back until
+  // the UART asks again (after RBR has been read).
+  virtual bool Receive(uint8_t& byte) = 0;
+  // MSR input bits now: 10h CTS, 20h DSR, 40h RI, 80h DCD.
+  virtual uint8_t ModemInputs() = 0;
+  // MCR output bits changed: 01h DTR, 02h RTS, 04h OUT1, 08h OUT2.
+  virtual void SetModemOutputs(uint8_t mcr) = 0;
+  // The divisor or line control changed (rate and framing for a real tty,
+  // byte time for a paced line).
+  virtual void SetFraming(uint16_t divisor, uint8_t lcr) = 0;
+};
+
+struct Uart8250 {
+  UartLine* Line = nullptr;
+  int Irq = 4;
+
+  uint8_t Rbr = 0, Thr = 0, Ier = 0, Lcr = 0, Mcr = 0, Lsr = 0x60, Msr = 0, Scratch = 0;
+  uint16_t Divisor = 12;
+  bool ThrFull = false;      // a byte waits in THR for the line
+  bool ThrEmptyPending = false;  // THR-empty interrupt cause
+  uint8_t MsrLast = 0;       // modem inputs at the last look, for the delta bits
+  uint8_t Iir = 0x01;
+  bool Request = false;
+
+  uint8_t Read(uint8_t offset);
+  void Write(uint8_t offset, uint8_t value);
+  // At a checkpoint: move a byte to and from the line, follow the modem
+  // inputs. Returns true when anything moved.
+  bool Step();
+  // Recompute IIR and the request line; drive the 8259.
+  void Update();
+  void Reset();
+};
+
+// The UART at COM port n (1..4), or nullptr when no line is attached there.
+Uart8250* UartAtCom(int com);
+// Attach a line to COM port n: the UART answers at its base address from
+// now on. nullptr detaches it.
+void AttachUartLine(int com, UartLine* line);
