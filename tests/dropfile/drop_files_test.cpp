@@ -1,0 +1,192 @@
+#include "dropfile/drop_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// Sample drop files written from the published layouts.
+const std::string kDoor32Telnet = Lines(
+    {"2", "7", "38400", "Example BBS 1.0", "12", "Ada Lovelace", "Countess", "50", "45", "1", "3"});
+const std::string kDoor32Local =
+    Lines({"0", "0", "0", "Example BBS 1.0", "1", "Sysop Person", "", "255", "120", "0", "1"});
+
+std::string DoorSys(const std::string& port, const std::string& baud, const std::string& graphics) {
+  std::vector<std::string> lines(52, "");
+  lines[0] = port;
+  lines[1] = baud;
+  lines[2] = "8";
+  lines[3] = "2";
+  lines[4] = "19200";
+  lines[9] = "Grace Hopper";
+  lines[13] = "SECRET-PASSWORD";
+  lines[14] = "30";
+  lines[17] = "3600";
+  lines[18] = "60";
+  lines[19] = graphics;
+  return Lines(lines);
+}
+
+const std::string kDorInfo = Lines({"Example BBS", "Sys", "Op", "COM2", "14400 BAUD,N,8,1", "0",
+                                    "ALAN", "TURING", "Wilmslow", "1", "20", "33", "-1"});
+
+struct DropCase {
+  const char* name;
+  DropFormat format;
+  std::string bytes;
+  CallerInfo expected;
+};
+
+TEST(DropFiles, ReadsEachFormat) {
+  const DropCase cases[] = {
+      {"door32 telnet",
+       DropFormat::Door32,
+       kDoor32Telnet,
+       {"Countess", 50, 45, 38400, true, 1, true, 7, true}},
+      {"door32 local, no alias",
+       DropFormat::Door32,
+       kDoor32Local,
+       {"Sysop Person", 255, 120, 0, false, 0, false, 0, false}},
+      {"door.sys remote",
+       DropFormat::DoorSys,
+       DoorSys("COM1:", "2400", "GR"),
+       {"Grace Hopper", 30, 60, 2400, true, 1, false, -1, true}},
+      {"door.sys local",
+       DropFormat::DoorSys,
+       DoorSys("COM0:", "0", "NG"),
+       {"Grace Hopper", 30, 60, 0, false, 0, false, -1, false}},
+      {"dorinfo",
+       DropFormat::DorInfo,
+       kDorInfo,
+       {"ALAN TURING", 20, 33, 14400, true, 2, false, -1, true}},
+  };
+  for (const DropCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallerInfo info;
+    std::string error;
+    ASSERT_TRUE(ReadDropFile(c.format, SplitDropLines(c.bytes), info, error)) << error;
+    EXPECT_EQ(info.Name, c.expected.Name);
+    EXPECT_EQ(info.SecurityLevel, c.expected.SecurityLevel);
+    EXPECT_EQ(info.MinutesLeft, c.expected.MinutesLeft);
+    EXPECT_EQ(info.Baud, c.expected.Baud);
+    EXPECT_EQ(info.Remote, c.expected.Remote);
+    EXPECT_EQ(info.ComPort, c.expected.ComPort);
+    EXPECT_EQ(info.Socket, c.expected.Socket);
+    if (c.expected.Socket) {
+      EXPECT_EQ(info.Handle, c.expected.Handle);
+    }
+    EXPECT_EQ(info.Ansi, c.expected.Ansi);
+  }
+}
+
+TEST(DropFiles, RefusesFilesWithoutWhatTheDoorNeeds) {
+  const struct {
+    const char* name;
+    DropFormat format;
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {"empty door32", DropFormat::Door32, "", "line 1 (comm type) is missing"},
+      {"door32 cut short", DropFormat::Door32, Lines({"2", "7", "38400"}), "line 8"},
+      {"door32 bad comm type", DropFormat::Door32,
+       Lines({"9", "7", "38400", "x", "1", "a", "b", "1", "1", "1", "1"}), "comm type"},
+      {"door.sys bad port", DropFormat::DoorSys, DoorSys("LPT1", "2400", "GR"), "COM port"},
+      {"dorinfo junk level", DropFormat::DorInfo,
+       Lines({"B", "S", "O", "COM1", "2400", "0", "A", "B", "C", "1", "high", "3"}),
+       "line 11 (security level) is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallerInfo info;
+    std::string error;
+    EXPECT_FALSE(ReadDropFile(c.format, SplitDropLines(c.bytes), info, error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+TEST(DropFiles, LineEndsAndEndOfFileMark) {
+  EXPECT_EQ(SplitDropLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(SplitDropLines("a\r\n\x1A"
+                           "b\r\n"),
+            (std::vector<std::string>{"a"}));
+  EXPECT_EQ(SplitDropLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
+}
+
+TEST(DropFiles, DoorInformationLinesAreWhatTheDoorReads) {
+  CallerInfo info{"Ada\rLovelace", 50, 45, 115200, true, 1, true, 7, true};
+  std::vector<std::string> lines = SplitDropLines(DoorInformationText(info));
+  ASSERT_EQ(lines.size(), 20u);
+  EXPECT_EQ(lines[0], "0");
+  EXPECT_EQ(lines[1], "Ada Lovelace");  // a CR in the name must not split the line
+  EXPECT_EQ(lines[4], "57600");         // 115200 does not fit the door's 16-bit rate
+  EXPECT_EQ(lines[5], "1");
+  EXPECT_EQ(lines[9], "TRUE");
+  EXPECT_EQ(lines[10], "50");
+  EXPECT_EQ(lines[13], "45");
+  EXPECT_EQ(lines[18], "TRUE");
+  EXPECT_EQ(lines[19], "57600");
+
+  info.Baud = 0;  // a remote caller with no rate must not turn into local play
+  EXPECT_EQ(DoorRateFor(info), 38400);
+  info.Remote = false;
+  EXPECT_EQ(DoorRateFor(info), 0);
+}
+
+TEST(DropFiles, FormatFromName) {
+  DropFormat f;
+  ASSERT_TRUE(DropFormatFromName("/bbs/node1/door32.sys", f));
+  EXPECT_EQ(f, DropFormat::Door32);
+  ASSERT_TRUE(DropFormatFromName("DOOR.SYS", f));
+  EXPECT_EQ(f, DropFormat::DoorSys);
+  ASSERT_TRUE(DropFormatFromName("node/DORINFO3.DEF", f));
+  EXPECT_EQ(f, DropFormat::DorInfo);
+  EXPECT_FALSE(DropFormatFromName("CHAIN.TXT", f));
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The real tool: writes MVDOORS.DAT whole, never copies the password, and
+// prints the line option for a socket caller.
+TEST(DropFileTool, WritesTheDoorFileAndTheLineOption) {
+  char dirTemplate[] = "/tmp/qx-dropfile-XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  std::string dir = dirTemplate;
+  {
+    std::ofstream(dir + "/door32.sys", std::ios::binary) << kDoor32Telnet;
+    std::ofstream(dir + "/DOOR.SYS", std::ios::binary) << DoorSys("COM1:", "2400", "GR");
+  }
+  std::string tool = QX_DROPFILE_TOOL;
+  std::string cmd = "cd " + dir + " && " + tool + " --line door32.sys > line.txt";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(Slurp(dir + "/line.txt"), "--com1=socket:7\n");
+  EXPECT_EQ(SplitDropLines(Slurp(dir + "/MVDOORS.DAT"))[1], "Countess");
+
+  cmd = "cd " + dir + " && " + tool + " DOOR.SYS out.dat";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string written = Slurp(dir + "/out.dat");
+  EXPECT_EQ(written.find("SECRET"), std::string::npos);
+  EXPECT_EQ(SplitDropLines(written)[4], "2400");
+
+  cmd = "cd " + dir + " && " + tool + " CHAIN.TXT 2> err.txt";
+  EXPECT_NE(std::system(cmd.c_str()), 0);
+  EXPECT_NE(Slurp(dir + "/err.txt").find("cannot tell the format"), std::string::npos);
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
