@@ -10,6 +10,7 @@
 
 enum : uint16_t {
   DosOk = 0,
+  DosInvalidFunction = 1,  // a seek origin above 2, or a position before the start
   DosFileNotFound = 2,
   DosPathNotFound = 3,
   DosTooManyOpenFiles = 4,

@@ -1,0 +1,230 @@
+// DOS file handles over host descriptors.
+#include "platform/dos/files.h"
+
+#include "platform/dos/dos_names.h"
+#include "platform/dos/find.h"
+#include "platform/dos/sharing.h"
+#include "platform/dos/system.h"
+#include "platform/host/host_files.h"
+#include "platform/pc/checkpoint.h"
+
+namespace {
+
+// Handles 0 to 4 are the standard devices; files get 5 and up, and the
+// table ends at 20 as with FILES=20.
+constexpr uint16_t FirstFileHandle = 5;
+constexpr uint16_t HandleLimit = 20;
+
+struct DosHandle {
+  bool Open = false;
+  int Fd = -1;
+  bool CanRead = false;
+  bool CanWrite = false;
+};
+
+DosHandle Handles[HandleLimit];
+
+bool SharingLoaded() {
+  return DosVersionMajor() >= 3;
+}
+
+DosHandle* Lookup(uint16_t handle) {
+  if (handle < FirstFileHandle || handle >= HandleLimit || !Handles[handle].Open) return nullptr;
+  return &Handles[handle];
+}
+
+bool FreeHandle(uint16_t& handle) {
+  for (uint16_t h = FirstFileHandle; h < HandleLimit; ++h) {
+    if (!Handles[h].Open) {
+      handle = h;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle) {
+  Checkpoint();
+  uint8_t access = mode & 0x07;
+  uint8_t sharing = (mode >> 4) & 0x07;
+  if (access > 2) return DosInvalidAccess;
+  if (!SharingLoaded()) sharing = 0;
+  if (sharing > 4) return DosInvalidAccess;
+
+  ResolvedName resolved;
+  if (uint16_t error = ResolveDosName(name, false, resolved)) return error;
+  if (!resolved.Exists) return DosFileNotFound;
+  if (!resolved.Entry.IsRegular) return DosAccessDenied;
+  if (access != 0 && resolved.Entry.ReadOnly) return DosAccessDenied;
+  uint16_t slot;
+  if (!FreeHandle(slot)) return DosTooManyOpenFiles;
+
+  int fd;
+  if (uint16_t error = HostOpenFile(resolved.HostPath, access != 0, false, fd)) return error;
+  if (SharingLoaded()) {
+    if (uint16_t error = TakeShareLocks(fd, access, sharing, HostDescriptorReadOnly(fd))) {
+      HostCloseFile(fd);
+      return error;
+    }
+  }
+  Handles[slot] = DosHandle{true, fd, access != 1, access != 0};
+  handle = slot;
+  return DosOk;
+}
+
+uint16_t DosCreate(const char* name, uint8_t attribute, uint16_t& handle) {
+  Checkpoint();
+  ResolvedName resolved;
+  if (uint16_t error = ResolveDosName(name, false, resolved)) return error;
+  if (resolved.Exists && (!resolved.Entry.IsRegular || resolved.Entry.ReadOnly)) {
+    return DosAccessDenied;
+  }
+  if (attribute & (AttrVolumeLabel | AttrDirectory)) return DosAccessDenied;
+  uint16_t slot;
+  if (!FreeHandle(slot)) return DosTooManyOpenFiles;
+
+  int fd;
+  if (uint16_t error = HostOpenFile(resolved.HostPath, true, true, fd)) return error;
+  // The file is cut only once the sharing rules allow this open, so that a
+  // refused create leaves another node's file whole.
+  if (SharingLoaded()) {
+    if (uint16_t error = TakeShareLocks(fd, 2, 0, false)) {
+      HostCloseFile(fd);
+      return error;
+    }
+  }
+  uint16_t error = HostTruncateAt(fd, 0);
+  if (!error && (attribute & AttrReadOnly)) error = HostMakeReadOnly(fd);
+  if (error) {
+    HostCloseFile(fd);
+    return error;
+  }
+  Handles[slot] = DosHandle{true, fd, true, true};
+  handle = slot;
+  return DosOk;
+}
+
+uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+  Checkpoint();
+  done = 0;
+  DosHandle* h = Lookup(handle);
+  if (!h) return DosInvalidHandle;
+  if (!h->CanRead) return DosAccessDenied;
+  if (count == 0) return DosOk;
+  uint32_t got = 0;
+  uint16_t error = HostRead(h->Fd, buffer, count, got);
+  done = static_cast<uint16_t>(got);
+  return error;
+}
+
+uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
+  Checkpoint();
+  done = 0;
+  DosHandle* h = Lookup(handle);
+  if (!h) return DosInvalidHandle;
+  if (!h->CanWrite) return DosAccessDenied;
+  if (count == 0) {
+    // As on DOS, a write of nothing sets the file's length to the position.
+    uint64_t position;
+    if (uint16_t error = HostSeek(h->Fd, 0, 1, position)) return error;
+    return HostTruncateAt(h->Fd, position);
+  }
+  uint32_t put = 0;
+  uint16_t error = HostWrite(h->Fd, buffer, count, put);
+  done = static_cast<uint16_t>(put);
+  return error;
+}
+
+uint16_t DosClose(uint16_t handle) {
+  Checkpoint();
+  DosHandle* h = Lookup(handle);
+  if (!h) return DosInvalidHandle;
+  HostCloseFile(h->Fd);
+  *h = DosHandle();
+  return DosOk;
+}
+
+uint16_t DosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& position) {
+  Checkpoint();
+  DosHandle* h = Lookup(handle);
+  if (!h) return DosInvalidHandle;
+  if (origin > 2) return DosInvalidFunction;
+  uint64_t at;
+  if (uint16_t error = HostSeek(h->Fd, offset, origin, at)) return error;
+  if (at > 0xFFFFFFFFu) return DosInvalidFunction;
+  position = static_cast<uint32_t>(at);
+  return DosOk;
+}
+
+uint16_t DosFileSize(uint16_t handle, uint32_t& size) {
+  Checkpoint();
+  DosHandle* h = Lookup(handle);
+  if (!h) return DosInvalidHandle;
+  uint64_t length;
+  if (uint16_t error = HostFileSize(h->Fd, length)) return error;
+  size = length > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(length);
+  return DosOk;
+}
+
+uint16_t DosCommit(uint16_t handle) {
+  Checkpoint();
+  DosHandle* h = Lookup(handle);
+  if (!h) return DosInvalidHandle;
+  return HostSync(h->Fd);
+}
+
+uint16_t DosDelete(const char* name) {
+  Checkpoint();
+  ResolvedName resolved;
+  if (uint16_t error = ResolveDosName(name, false, resolved)) return error;
+  if (!resolved.Exists) return DosFileNotFound;
+  if (!resolved.Entry.IsRegular || resolved.Entry.ReadOnly) return DosAccessDenied;
+  if (SharingLoaded()) {
+    // With sharing, a file that someone has open cannot be deleted.
+    int fd;
+    if (HostOpenFile(resolved.HostPath, false, false, fd) == DosOk) {
+      bool busy = FileOpenElsewhere(fd);
+      HostCloseFile(fd);
+      if (busy) return DosAccessDenied;
+    }
+  }
+  return HostDelete(resolved.HostPath);
+}
+
+uint16_t DosRename(const char* from, const char* to) {
+  Checkpoint();
+  ResolvedName source, target;
+  if (uint16_t error = ResolveDosName(from, false, source)) return error;
+  if (!source.Exists) return DosFileNotFound;
+  if (uint16_t error = ResolveDosName(to, false, target)) return error;
+  if (target.Exists) return DosAccessDenied;
+  return HostRename(source.HostPath, target.HostPath, false);
+}
+
+uint16_t DosReplace(const char* from, const char* to) {
+  Checkpoint();
+  ResolvedName source, target;
+  if (uint16_t error = ResolveDosName(from, false, source)) return error;
+  if (!source.Exists || !source.Entry.IsRegular)
+    return source.Exists ? DosAccessDenied : DosFileNotFound;
+  if (uint16_t error = ResolveDosName(to, false, target)) return error;
+  if (target.Exists && (!target.Entry.IsRegular || target.Entry.ReadOnly)) return DosAccessDenied;
+  return HostRename(source.HostPath, target.HostPath, true);
+}
+
+uint16_t DosHostPath(const char* name, std::string& hostPath) {
+  hostPath.clear();
+  ResolvedName resolved;
+  if (uint16_t error = ResolveDosName(name, false, resolved)) return error;
+  hostPath = resolved.HostPath;
+  return DosOk;
+}
+
+void CloseAllDosHandles() {
+  for (DosHandle& h : Handles) {
+    if (h.Open) HostCloseFile(h.Fd);
+    h = DosHandle();
+  }
+}

@@ -1,0 +1,268 @@
+// The Linux side of the DOS file calls.
+#include "platform/host/host_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include "platform/dos/files.h"
+
+namespace {
+
+// A write past a file-size limit must come back as a short count, as a full
+// disk does on DOS, not end the process.
+void IgnoreFileSizeSignal() {
+  static bool done = false;
+  if (done) return;
+  std::signal(SIGXFSZ, SIG_IGN);
+  done = true;
+}
+
+uint16_t DosErrorFromErrno(int error, uint16_t fallback) {
+  switch (error) {
+    case ENOENT:
+      return DosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return DosPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return DosTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+    case EEXIST:
+    case ENOTEMPTY:
+    case EXDEV:
+    case EBUSY:
+      return DosAccessDenied;
+    case EBADF:
+      return DosInvalidHandle;
+    case ENOMEM:
+      return DosInsufficientMemory;
+    default:
+      return fallback;
+  }
+}
+
+void FillEntry(const struct stat& st, HostEntry& entry) {
+  entry.IsDirectory = S_ISDIR(st.st_mode);
+  entry.IsRegular = S_ISREG(st.st_mode);
+  entry.ReadOnly = (st.st_mode & S_IWUSR) == 0;
+  entry.Size = entry.IsRegular ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+bool LockByte(int fd, int command, short type, uint64_t offset, struct flock& lock) {
+  lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = 1;
+  while (fcntl(fd, command, &lock) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HostStatPath(const std::string& path, HostEntry& entry) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  auto slash = path.find_last_of('/');
+  entry.Name = slash == std::string::npos ? path : path.substr(slash + 1);
+  FillEntry(st, entry);
+  return true;
+}
+
+bool HostListDirectory(const std::string& path, std::vector<HostEntry>& entries) {
+  entries.clear();
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return false;
+  int dirFd = dirfd(dir);
+  while (struct dirent* d = readdir(dir)) {
+    std::string name = d->d_name;
+    if (name == "." || name == "..") continue;
+    HostEntry entry;
+    entry.Name = name;
+    struct stat st;
+    if (fstatat(dirFd, d->d_name, &st, 0) == 0) FillEntry(st, entry);
+    entries.push_back(std::move(entry));
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const HostEntry& a, const HostEntry& b) { return a.Name < b.Name; });
+  return true;
+}
+
+std::string HostCurrentDirectory() {
+  char buffer[4096];
+  if (!getcwd(buffer, sizeof buffer)) return ".";
+  return buffer;
+}
+
+uint16_t HostOpenFile(const std::string& path, bool write, bool create, int& fd) {
+  IgnoreFileSizeSignal();
+  int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (create) flags |= O_CREAT;
+  do {
+    fd = open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return DosErrorFromErrno(errno, DosAccessDenied);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return DosAccessDenied;
+  }
+  // O_NONBLOCK only kept a FIFO from hanging the open; files do not need it.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return DosOk;
+}
+
+void HostCloseFile(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+uint16_t HostRead(int fd, void* buffer, uint32_t count, uint32_t& done) {
+  done = 0;
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (done < count) {
+    ssize_t n = read(fd, out + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done > 0) return DosOk;
+      return DosErrorFromErrno(errno, DosReadFault);
+    }
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return DosOk;
+}
+
+uint16_t HostWrite(int fd, const void* buffer, uint32_t count, uint32_t& done) {
+  IgnoreFileSizeSignal();
+  done = 0;
+  auto* in = static_cast<const uint8_t*>(buffer);
+  while (done < count) {
+    ssize_t n = write(fd, in + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return DosOk;
+      if (done > 0) return DosOk;
+      return DosErrorFromErrno(errno, DosWriteFault);
+    }
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return DosOk;
+}
+
+uint16_t HostSeek(int fd, int64_t offset, int origin, uint64_t& position) {
+  off_t base = 0;
+  if (origin == 1) {
+    base = lseek(fd, 0, SEEK_CUR);
+  } else if (origin == 2) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return DosInvalidHandle;
+    base = st.st_size;
+  }
+  if (base < 0) return DosInvalidHandle;
+  int64_t target = static_cast<int64_t>(base) + offset;
+  if (target < 0) return DosInvalidAccess;
+  off_t at = lseek(fd, static_cast<off_t>(target), SEEK_SET);
+  if (at < 0) return DosErrorFromErrno(errno, DosInvalidAccess);
+  position = static_cast<uint64_t>(at);
+  return DosOk;
+}
+
+uint16_t HostFileSize(int fd, uint64_t& size) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return DosInvalidHandle;
+  size = static_cast<uint64_t>(st.st_size);
+  return DosOk;
+}
+
+uint16_t HostTruncateAt(int fd, uint64_t length) {
+  IgnoreFileSizeSignal();
+  int r;
+  do {
+    r = ftruncate(fd, static_cast<off_t>(length));
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) return DosErrorFromErrno(errno, DosWriteFault);
+  return DosOk;
+}
+
+uint16_t HostSync(int fd) {
+  if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    return DosErrorFromErrno(errno, DosWriteFault);
+  }
+  return DosOk;
+}
+
+uint16_t HostMakeReadOnly(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return DosInvalidHandle;
+  if (fchmod(fd, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
+    return DosErrorFromErrno(errno, DosAccessDenied);
+  }
+  return DosOk;
+}
+
+bool HostDescriptorReadOnly(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  return (st.st_mode & S_IWUSR) == 0;
+}
+
+uint16_t HostDelete(const std::string& path) {
+  if (unlink(path.c_str()) != 0) return DosErrorFromErrno(errno, DosAccessDenied);
+  return DosOk;
+}
+
+uint16_t HostRename(const std::string& from, const std::string& to, bool replace) {
+  int r;
+  if (replace) {
+    r = rename(from.c_str(), to.c_str());
+  } else {
+    r = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      // A file system without the no-replace flag: test, then rename.
+      struct stat st;
+      if (lstat(to.c_str(), &st) == 0) return DosAccessDenied;
+      r = rename(from.c_str(), to.c_str());
+    }
+  }
+  if (r != 0) return DosErrorFromErrno(errno, DosAccessDenied);
+  return DosOk;
+}
+
+void HostTakeGate(int fd) {
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+void HostDropGate(int fd) {
+  flock(fd, LOCK_UN);
+}
+
+bool HostByteHeldByOthers(int fd, uint64_t offset) {
+  struct flock lock;
+  if (!LockByte(fd, F_OFD_GETLK, F_WRLCK, offset, lock)) return false;
+  return lock.l_type != F_UNLCK;
+}
+
+bool HostHoldByte(int fd, uint64_t offset) {
+  struct flock lock;
+  return LockByte(fd, F_OFD_SETLK, F_RDLCK, offset, lock);
+}
