@@ -23,6 +23,11 @@ using TextFileStep = uint16_t (*)(SharedTextFile& file);
 constexpr uint16_t TextBufferSize = 128;
 constexpr uint16_t NoHandle = 0xFFFF;
 
+// Statuses of the text layer itself, beside the DOS codes.
+constexpr uint16_t FileNotAssigned = 102;  // opened before it was bound
+constexpr uint16_t FileNotOpenForInput = 104;
+constexpr uint16_t FileNotOpenForOutput = 105;
+
 struct SharedTextFile {
   uint16_t Handle = NoHandle;
   TextFileMode Mode = TextFileMode::Closed;
