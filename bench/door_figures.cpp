@@ -1,0 +1,322 @@
+// The door's figures, each next to a reference measured in the same run:
+// start-up, key-to-verdict latency, a question screen's delivery, idle CPU
+// (one node local and remote, 100 nodes), and memory per node. Every caller
+// here is a real TCP connection handed to the door as an inherited socket.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string MakeNode(bool remote) {
+  char pattern[] = "/tmp/qx-bench-XXXXXX";
+  std::string dir = mkdtemp(pattern);
+  std::ofstream(dir + "/QUORIXTG.DAT", std::ios::binary)
+      << Slurp(std::string(QX_BINARY_DIR) + "/QUORIXTG.DAT");
+  if (remote) {
+    const char* lines[20] = {"0", "Bench Caller", "", "", "38400", "1", "", "", "", "FALSE",
+                             "10", "", "", "60", "", "", "", "", "FALSE", "38400"};
+    std::ofstream out(dir + "/MVDOORS.DAT", std::ios::binary);
+    for (const char* l : lines) out << l << "\r\n";
+  }
+  return dir;
+}
+
+// A connected TCP pair over loopback: {caller's end, door's end}.
+std::pair<int, int> TcpPair() {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  listen(listener, 1);
+  socklen_t len = sizeof addr;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  int caller = socket(AF_INET, SOCK_STREAM, 0);
+  connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  int door = accept(listener, nullptr, nullptr);
+  close(listener);
+  int one = 1;
+  setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  setsockopt(door, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return {caller, door};
+}
+
+pid_t Spawn(const std::string& dir, int doorFd, const std::vector<std::string>& args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (doorFd >= 0) dup2(doorFd, 3);
+    for (int fd = 4; fd < 1024; ++fd) close(fd);
+    std::vector<std::string> all = {QX_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(QX_BINARY, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+pid_t SpawnRemote(const std::string& dir, int doorFd, std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {"--console=none", "--com1=socket:3"};
+  args.insert(args.end(), more.begin(), more.end());
+  return Spawn(dir, doorFd, args);
+}
+
+// Reads until the text has arrived (or the bound passes); returns what came.
+std::string ReadUntil(int fd, const std::string& text, int boundMs = 20000) {
+  std::string got;
+  auto deadline = Clock::now() + std::chrono::milliseconds(boundMs);
+  while (got.find(text) == std::string::npos && Clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buf[4096];
+    long n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, n);
+  }
+  return got;
+}
+
+// Nanoseconds of CPU the process has used (the scheduler's own count).
+long long CpuNs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = 0;
+  in >> ns;
+  return ns;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t i = std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5));
+  return v[i];
+}
+
+void Row(const char* figure, const std::string& value, const std::string& reference,
+         const char* goal) {
+  std::printf("%-44s %-16s %-22s %s\n", figure, value.c_str(), reference.c_str(), goal);
+}
+
+std::string Fmt(const char* f, double a) {
+  char b[64];
+  std::snprintf(b, sizeof b, f, a);
+  return b;
+}
+
+void EndDoor(pid_t pid, int callerFd, rusage* usage = nullptr) {
+  if (callerFd >= 0) close(callerFd);
+  int status;
+  for (int i = 0; i < 400; ++i) {
+    if (wait4(pid, &status, WNOHANG, usage) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid, SIGKILL);
+  wait4(pid, &status, 0, usage);
+}
+
+void StartToFirstByte() {
+  std::vector<double> door, ref;
+  std::string dir = MakeNode(true);
+  for (int i = 0; i < 15; ++i) {
+    auto [caller, doorEnd] = TcpPair();
+    auto t0 = Clock::now();
+    pid_t pid = SpawnRemote(dir, doorEnd);
+    close(doorEnd);
+    pollfd p{caller, POLLIN, 0};
+    poll(&p, 1, 5000);
+    door.push_back(Ms(Clock::now() - t0));
+    kill(pid, SIGTERM);
+    EndDoor(pid, caller);
+
+    auto [c2, d2] = TcpPair();
+    t0 = Clock::now();
+    pid = fork();
+    if (pid == 0) {
+      dup2(d2, 1);
+      execl("/bin/echo", "echo", "x", nullptr);
+      _exit(127);
+    }
+    close(d2);
+    pollfd q{c2, POLLIN, 0};
+    poll(&q, 1, 5000);
+    ref.push_back(Ms(Clock::now() - t0));
+    EndDoor(pid, c2);
+  }
+  Row("start to first byte at a TCP caller (median)", Fmt("%.2f ms", Percentile(door, 0.5)),
+      Fmt("/bin/echo: %.2f ms", Percentile(ref, 0.5)), "goal < 20 ms");
+}
+
+// Key to verdict and a question screen's delivery, from one remote game.
+void KeyToVerdictAndScreen() {
+  std::string dir = MakeNode(true);
+  auto [caller, doorEnd] = TcpPair();
+  pid_t pid = SpawnRemote(dir, doorEnd);
+  close(doorEnd);
+  ReadUntil(caller, "[y/n]");
+  if (write(caller, "n", 1) != 1) return;
+  std::vector<double> verdict, screen;
+  std::string lastScreen;
+  ReadUntil(caller, "]? ");
+  for (int i = 0; i < 60; ++i) {
+    char key = static_cast<char>('1' + i % 4);
+    auto t0 = Clock::now();
+    if (write(caller, &key, 1) != 1) break;
+    pollfd p{caller, POLLIN, 0};
+    poll(&p, 1, 5000);
+    verdict.push_back(Ms(Clock::now() - t0));
+    std::string rest = ReadUntil(caller, "]? ");
+    screen.push_back(Ms(Clock::now() - t0));
+    lastScreen = rest;
+  }
+  rusage usage{};
+  EndDoor(pid, caller, &usage);
+
+  // References: a plain echo round trip, and the same screen in one write.
+  auto [a, b] = TcpPair();
+  std::thread echo([fd = b] {
+    char c;
+    while (read(fd, &c, 1) == 1)
+      if (write(fd, &c, 1) != 1) break;
+  });
+  std::vector<double> rtt;
+  for (int i = 0; i < 200; ++i) {
+    auto t0 = Clock::now();
+    char c = 'x';
+    if (write(a, &c, 1) != 1 || read(a, &c, 1) != 1) break;
+    rtt.push_back(Ms(Clock::now() - t0));
+  }
+  shutdown(a, SHUT_RDWR);
+  echo.join();
+  close(a);
+  close(b);
+  auto [c, d] = TcpPair();
+  std::vector<double> plain;
+  for (int i = 0; i < 50; ++i) {
+    auto t0 = Clock::now();
+    if (write(d, lastScreen.data(), lastScreen.size()) < 0) break;
+    size_t got = 0;
+    char buf[8192];
+    while (got < lastScreen.size()) {
+      long n = read(c, buf, sizeof buf);
+      if (n <= 0) break;
+      got += n;
+    }
+    plain.push_back(Ms(Clock::now() - t0));
+  }
+  close(c);
+  close(d);
+  Row("key to first verdict byte, median", Fmt("%.3f ms", Percentile(verdict, 0.5)),
+      Fmt("echo rtt: %.3f ms", Percentile(rtt, 0.5)), "goal < 1 ms");
+  Row("key to first verdict byte, 99th percentile", Fmt("%.3f ms", Percentile(verdict, 0.99)),
+      Fmt("echo rtt: %.3f ms", Percentile(rtt, 0.99)), "");
+  Row(("key to whole next screen (" + std::to_string(lastScreen.size()) + " bytes), median").c_str(),
+      Fmt("%.3f ms", Percentile(screen, 0.5)),
+      Fmt("one write: %.3f ms", Percentile(plain, 0.5)), "goal < 2 ms");
+  Row("peak RSS of a node after a remote game", Fmt("%.2f MiB", usage.ru_maxrss / 1024.0), "",
+      "goal < 4 MiB");
+}
+
+double IdlePercent(const std::vector<pid_t>& pids, int seconds) {
+  long long before = 0, after = 0;
+  for (pid_t p : pids) before += CpuNs(p);
+  auto t0 = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  for (pid_t p : pids) after += CpuNs(p);
+  return 100.0 * (after - before) / (Ms(Clock::now() - t0) * 1e6);
+}
+
+void IdleCpu() {
+  // One remote node waiting for an answer.
+  std::string dir = MakeNode(true);
+  auto [caller, doorEnd] = TcpPair();
+  pid_t pid = SpawnRemote(dir, doorEnd);
+  close(doorEnd);
+  ReadUntil(caller, "[y/n]");
+  if (write(caller, "n", 1) != 1) return;
+  ReadUntil(caller, "]? ");
+  double remote = IdlePercent({pid}, 6);
+  EndDoor(pid, caller);
+
+  // One local node (headless) waiting for an answer.
+  std::string local = MakeNode(false);
+  std::ofstream(local + "/keys.txt") << "expect [y/n]\nsend n\n";
+  pid = Spawn(local, -1, {"--console=none", "--keys=keys.txt", "/L"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  double localIdle = IdlePercent({pid}, 6);
+  kill(pid, SIGTERM);
+  EndDoor(pid, -1);
+
+  // A reference: a process that sleeps in poll() with a 5 ms timeout.
+  pid_t ref = fork();
+  if (ref == 0) {
+    for (;;) poll(nullptr, 0, 5);
+  }
+  double refIdle = IdlePercent({ref}, 6);
+  kill(ref, SIGKILL);
+  waitpid(ref, nullptr, 0);
+
+  Row("CPU of one idle remote node", Fmt("%.3f %% core", remote),
+      Fmt("5 ms poll loop: %.3f %%", refIdle), "goal < 0.2 %");
+  Row("CPU of one idle local node", Fmt("%.3f %% core", localIdle), "", "goal < 0.2 %");
+
+  // 100 remote nodes at once, all waiting.
+  std::vector<pid_t> pids;
+  std::vector<int> callers;
+  for (int i = 0; i < 100; ++i) {
+    auto [c, d] = TcpPair();
+    pids.push_back(SpawnRemote(dir, d));
+    close(d);
+    callers.push_back(c);
+  }
+  for (int c : callers) ReadUntil(c, "[y/n]");
+  double hundred = IdlePercent(pids, 6);
+  for (size_t i = 0; i < pids.size(); ++i) EndDoor(pids[i], callers[i]);
+  Row("CPU of 100 idle remote nodes together", Fmt("%.2f %% core", hundred),
+      Fmt("100 x ref: %.2f %%", refIdle * 100), "goal < 20 %");
+}
+
+}  // namespace
+
+int main() {
+  signal(SIGPIPE, SIG_IGN);
+  std::printf("%-44s %-16s %-22s %s\n", "figure", "door", "reference", "goal");
+  StartToFirstByte();
+  KeyToVerdictAndScreen();
+  IdleCpu();
+  return 0;
+}

@@ -1,0 +1,164 @@
+#include "tests/e2e/node_dir.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string RunShell(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+}  // namespace
+
+NodeDir::NodeDir() {
+  char pattern[] = "/tmp/qx-node-XXXXXX";
+  Path = mkdtemp(pattern);
+  Write("QUORIXTG.DAT", Slurp(std::string(QX_BINARY_DIR) + "/QUORIXTG.DAT"));
+}
+
+NodeDir::~NodeDir() {
+  if (!std::getenv("QX_KEEP_NODES")) RunShell("rm -rf " + ShellQuote(Path));
+}
+
+void NodeDir::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream(File(name), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string NodeDir::Read(const std::string& name) const {
+  return Slurp(File(name));
+}
+
+bool NodeDir::Exists(const std::string& name) const {
+  return access(File(name).c_str(), F_OK) == 0;
+}
+
+RunResult RunQuorix(const NodeDir& dir, const std::vector<std::string>& args, int boundSeconds) {
+  RunResult result;
+  std::string outPath = dir.File(".stdout"), errPath = dir.File(".stderr");
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.Path.c_str()) != 0) _exit(126);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    std::string binary = QX_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+  int status = 0;
+  while (true) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.Out = Slurp(outPath);
+      result.Err = Slurp(errPath) + "\n[killed: still running after the bound]";
+      return result;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.Out = Slurp(outPath);
+  result.Err = Slurp(errPath);
+  return result;
+}
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string GameScript(char colourKey, int answers, char answerKey) {
+  std::string s = "expect [y/n]\nsend " + std::string(1, colourKey) + "\n";
+  for (int i = 0; i < answers; ++i)
+    s += "expect Enter Answer\nsend " + std::string(1, answerKey) + "\n";
+  return s;
+}
+
+Tmux::Tmux(const std::string& command, const std::string& workDir, int columns, int rows) {
+  static int counter = 0;
+  Name = "qx" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+  std::string wrapped = "cd " + ShellQuote(workDir) + " && " + command + "; echo $? > " +
+                        ShellQuote(workDir + "/.tmux-exit-" + Name) + "; sleep 0.2";
+  RunShell("tmux new-session -d -s " + Name + " -x " + std::to_string(columns) + " -y " +
+           std::to_string(rows) + " " + ShellQuote(wrapped) + " 2>&1");
+  exitFile_ = workDir + "/.tmux-exit-" + Name;
+}
+
+Tmux::~Tmux() {
+  RunShell("tmux kill-session -t " + Name + " 2>/dev/null");
+}
+
+std::string Tmux::Capture() const {
+  return RunShell("tmux capture-pane -p -t " + Name + " 2>/dev/null");
+}
+
+void Tmux::SendKeys(const std::vector<std::string>& keys) const {
+  std::string cmd = "tmux send-keys -t " + Name;
+  for (const std::string& k : keys) cmd += " " + ShellQuote(k);
+  RunShell(cmd + " 2>/dev/null");
+}
+
+bool Tmux::WaitFor(const std::string& text, int boundSeconds) const {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Capture().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+bool Tmux::Alive() const {
+  return RunShell("tmux has-session -t " + Name + " 2>/dev/null && echo yes").find("yes") == 0;
+}
+
+int Tmux::WaitExit(int boundSeconds) const {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string code = Slurp(exitFile_);
+    if (!code.empty()) return std::atoi(code.c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
+}

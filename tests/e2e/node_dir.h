@@ -1,0 +1,52 @@
+#pragma once
+// End-to-end support: a node directory made for one test, the real binary
+// run in it (headless, or in a real terminal under tmux), and what it left.
+#include <string>
+#include <vector>
+
+struct NodeDir {
+  std::string Path;
+  NodeDir();  // a fresh directory holding the shipped QUORIXTG.DAT
+  ~NodeDir();
+  std::string File(const std::string& name) const { return Path + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+};
+
+struct RunResult {
+  int ExitCode = -1;  // the process's exit code; 128 + n when signal n ended it
+  std::string Out, Err;
+};
+
+// Run quorixtg with these arguments in the directory; stdin is /dev/null.
+// A run that has not ended after boundSeconds of real time is killed and
+// reported with exit code -1 (a hang is a failure, not a wait).
+RunResult RunQuorix(const NodeDir& dir, const std::vector<std::string>& args,
+                    int boundSeconds = 60);
+
+// Lines in the door's CR LF text files.
+std::string CrLf(const std::vector<std::string>& lines);
+
+// A keyboard or caller script that plays a whole game: the colour question
+// answered with colourKey, then `answers` answers of key answerKey, then
+// ENTER at the top-ten prompt if it comes.
+std::string GameScript(char colourKey, int answers, char answerKey);
+
+// A real terminal: a tmux session of 80 x 25 running a command.
+struct Tmux {
+  std::string Name;
+  explicit Tmux(const std::string& command, const std::string& workDir, int columns = 80,
+                int rows = 25);
+  ~Tmux();
+  std::string Capture() const;                                // the pane's text now
+  void SendKeys(const std::vector<std::string>& keys) const;  // tmux key names or literal text
+  // Waits (bounded) until the pane shows the text; false when it never does.
+  bool WaitFor(const std::string& text, int boundSeconds = 30) const;
+  bool Alive() const;
+  // The exit code of the command once it has ended (bounded wait), or -1.
+  int WaitExit(int boundSeconds = 30) const;
+
+ private:
+  std::string exitFile_;
+};
