@@ -6,7 +6,8 @@
 
 #include "flow/short_text.h"
 
-using ColourCode = uint8_t;  // 0 plain, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 yellow, 7 white
+using ColourCode =
+    uint8_t;  // 0 plain, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 yellow, 7 white
 
 void WriteInColour(const ShortText<255>& text, ColourCode colour, bool blink);
 void WriteLineInColour(const ShortText<255>& text, ColourCode colour, bool blink);
@@ -16,3 +17,6 @@ void DoorNewLine();
 void CheckStopKeys();
 void SendCharToCaller(uint8_t ch);
 void EchoLocal(uint8_t ch);
+// Lets output through again after a stop key; the game calls it before
+// each wait for the caller's answer or key.
+void ResumeOutput();

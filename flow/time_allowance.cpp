@@ -1,0 +1,68 @@
+#include "flow/time_allowance.h"
+
+#include <string_view>
+
+#include "flow/door_information.h"
+#include "flow/run_door.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/system.h"
+
+namespace {
+
+constexpr int32_t SecondsPerDay = 86400;
+constexpr const char* LimitsFileName = "QUORIXTG.LMT";
+
+// One line of the limits file: level, comma, minutes. True with the minutes
+// when the level is the caller's and both numbers read.
+bool MinutesForLevel(const ShortText<255>& line, int16_t level, int16_t& minutes) {
+  std::string_view text = line.View();
+  size_t comma = text.find(',');
+  std::string_view levelText =
+      comma == std::string_view::npos ? std::string_view() : text.substr(0, comma);
+  bool ok = false;
+  int32_t lineLevel = ParseNumber(ShortText<255>(levelText), ok);
+  if (!ok || static_cast<int16_t>(lineLevel) != level) return false;
+  int32_t lineMinutes = ParseNumber(ShortText<255>(text.substr(comma + 1)), ok);
+  if (!ok) return false;
+  minutes = static_cast<int16_t>(lineMinutes);
+  return true;
+}
+
+}  // namespace
+
+SecondsOfDay SecondsOfDayNow() {
+  DosTime now = DosGetTime();
+  return now.Hour * 3600 + now.Minute * 60 + now.Second;
+}
+
+int32_t ElapsedSeconds(SecondsOfDay since) {
+  int32_t elapsed = SecondsOfDayNow() - since;
+  if (elapsed < 0) elapsed += SecondsPerDay;
+  return elapsed;
+}
+
+int16_t ElapsedMinutes() {
+  return static_cast<int16_t>(ElapsedSeconds(DoorState.StartTime) / 60);
+}
+
+int16_t MinutesLeft() {
+  return static_cast<int16_t>(DoorState.MinutesAllowed - ElapsedMinutes());
+}
+
+void LookUpTimeLimit() {
+  if (ResetTextFile(LimitsFile) != 0) {
+    CloseTextFile(LimitsFile);
+    return;
+  }
+  while (!TextEof(LimitsFile)) {
+    ShortText<255> line;
+    uint16_t status = ReadTextLine(LimitsFile, line);
+    if (status != 0) FatalIoStop(status, LimitsFileName);
+    int16_t minutes = 0;
+    if (MinutesForLevel(TrimSpaces(line), DoorState.SecurityLevel, minutes)) {
+      DoorState.MinutesAllowed = minutes;
+      break;
+    }
+  }
+  CloseTextFile(LimitsFile);
+}

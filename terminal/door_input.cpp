@@ -1,0 +1,54 @@
+#include "terminal/door_input.h"
+
+#include "flow/door_state.h"
+#include "platform/console/keyboard.h"
+#include "platform/dos/exit.h"
+#include "serial/carrier.h"
+#include "serial/interrupt_service.h"
+#include "terminal/door_output.h"
+
+namespace {
+
+constexpr uint8_t ReturnToBbsScan = ScanShiftF1;
+constexpr uint8_t HangUpScan = ScanShiftF9;
+
+void SysopKey(uint8_t scanCode) {
+  if (scanCode == ReturnToBbsScan) {
+    if (DoorState.IsRemote) {
+      DoorNewLine();
+      DoorNewLine();
+      DoorWriteLine("Your Sysop is returning you to MORVANE!");
+    }
+    ExitWithCode(1);
+  }
+  if (scanCode == HangUpScan && DoorState.IsRemote) {
+    DoorNewLine();
+    HangUp();
+  }
+}
+
+}  // namespace
+
+uint8_t TakeKey() {
+  if (KeyPressed()) {
+    uint8_t ch = ReadKey();
+    if (ch != 0) return ch;
+    SysopKey(ReadKey());
+    return 0;
+  }
+  // Bytes from the caller are never sysop keys.
+  if (DoorState.IsRemote && InputWaiting()) return ReadReceived();
+  return 0;
+}
+
+uint8_t PollKey() {
+  DoorState.LastKey = 0;
+  if (KeyPressed()) DoorState.LastKey = TakeKey();
+  if (DoorState.IsRemote && InputWaiting()) DoorState.LastKey = TakeKey();
+  return DoorState.LastKey;
+}
+
+void DiscardPendingKeys() {
+  while (KeyPressed()) ReadKey();
+  if (DoorState.IsRemote) FlushInput(DoorState.ComPort);
+}
