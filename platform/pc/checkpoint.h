@@ -34,3 +34,11 @@ constexpr int IdleBlockMs = 5;
 // 1-ms wait's "progress" rule and for tests).
 uint64_t CheckpointCount();
 uint64_t ProgressCount();
+
+// Pump the host now with an allowance of maxBlockMs, outside the usual
+// cadence (the 1-ms wait does). False when there is no pump or when called
+// from inside the pump or an interrupt handler, which must not re-enter it.
+bool PumpHostNow(int maxBlockMs);
+
+// Forget the pump, the device steps and the counts (for tests).
+void ResetCheckpoints();

@@ -7,3 +7,6 @@ void SetHeapSize(uint32_t bytes);
 void* HeapAllocate(uint32_t bytes);  // nullptr when no free block is large enough
 void HeapRelease(void* block, uint32_t bytes);
 uint32_t HeapLargestFreeBlock();
+
+// The heap's default size when --heap does not set one.
+constexpr uint32_t DefaultHeapBytes = 256 * 1024;

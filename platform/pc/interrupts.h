@@ -16,6 +16,11 @@ void SetInterruptVector(uint8_t vector, InterruptHandler handler);
 // Delivers pending requests if the flag is set (called by Checkpoint).
 void DeliverInterrupts();
 
+// How many handlers are running now (0 in the main flow), and how many
+// interrupts have been delivered since start (the 1-ms wait watches it).
+int InterruptHandlerDepth();
+uint64_t InterruptsDelivered();
+
 // Back to the power-on state: flag set, every vector the default handler
 // (which does nothing but its end-of-interrupt), 8259 in the BIOS start state.
 void ResetInterrupts();

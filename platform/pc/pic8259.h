@@ -8,7 +8,8 @@ struct Pic8259 {
   uint8_t Imr = 0xB8;  // BIOS start state: lines 3, 4, 5 and 7 masked
   uint8_t Irr = 0;
   uint8_t Isr = 0;
-  uint8_t Lines = 0;   // current level of each request line
+  uint8_t Lines = 0;     // current level of each request line
+  bool ReadIsr = false;  // OCW3 chose ISR (else IRR) for reads of port 20h
 
   uint8_t Read(uint16_t port);
   void Write(uint16_t port, uint8_t value);

@@ -15,6 +15,10 @@ struct UartLine {
   // The next received byte, if one is there; the line holds it back until
   // the UART asks again (after RBR has been read).
   virtual bool Receive(uint8_t& byte) = 0;
+  // Line-status error bits that came with the byte Receive just handed over
+  // (04h parity, 08h framing, 10h break; a break's byte is 0). Lines that
+  // never see errors keep the default.
+  virtual uint8_t ReceiveStatus() { return 0; }
   // MSR input bits now: 10h CTS, 20h DSR, 40h RI, 80h DCD.
   virtual uint8_t ModemInputs() = 0;
   // MCR output bits changed: 01h DTR, 02h RTS, 04h OUT1, 08h OUT2.
@@ -30,9 +34,9 @@ struct Uart8250 {
 
   uint8_t Rbr = 0, Thr = 0, Ier = 0, Lcr = 0, Mcr = 0, Lsr = 0x60, Msr = 0, Scratch = 0;
   uint16_t Divisor = 12;
-  bool ThrFull = false;      // a byte waits in THR for the line
+  bool ThrFull = false;          // a byte waits in THR for the line
   bool ThrEmptyPending = false;  // THR-empty interrupt cause
-  uint8_t MsrLast = 0;       // modem inputs at the last look, for the delta bits
+  uint8_t MsrLast = 0;           // modem inputs at the last look, for the delta bits
   uint8_t Iir = 0x01;
   bool Request = false;
 
@@ -51,3 +55,6 @@ Uart8250* UartAtCom(int com);
 // Attach a line to COM port n: the UART answers at its base address from
 // now on. nullptr detaches it.
 void AttachUartLine(int com, UartLine* line);
+
+// Detach every line and put the four UARTs back to power-on (for tests).
+void DetachAllUartsForTests();

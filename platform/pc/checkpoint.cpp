@@ -1,0 +1,106 @@
+#include "platform/pc/checkpoint.h"
+
+#include <chrono>
+
+#include "platform/pc/clock.h"
+#include "platform/pc/interrupts.h"
+
+namespace {
+
+// The door makes many checkpoints per byte it sends; the host pump makes
+// system calls, so it runs only every so many checkpoints or so much time.
+constexpr int PumpEveryCheckpoints = 64;
+constexpr auto PumpEveryRealTime = std::chrono::microseconds(250);
+constexpr int MaxDeviceSteps = 16;
+
+using RealClock = std::chrono::steady_clock;
+
+struct CheckpointState {
+  HostPumpProc Pump = nullptr;
+  DeviceStepProc Steps[MaxDeviceSteps] = {};
+  int StepCount = 0;
+  uint64_t Checkpoints = 0;
+  uint64_t Progress = 0;
+  int IdleRun = 0;
+  int SincePump = 0;
+  RealClock::time_point LastPump{};
+  bool InPump = false;
+};
+
+CheckpointState State;
+
+bool RunPump(int maxBlockMs) {
+  if (!State.Pump || State.InPump || InterruptHandlerDepth() > 0) return false;
+  State.InPump = true;
+  bool happened = State.Pump(maxBlockMs);
+  State.InPump = false;
+  State.SincePump = 0;
+  if (!ClockIsVirtual()) State.LastPump = RealClock::now();
+  if (happened) NoteProgress();
+  return true;
+}
+
+bool PumpIsDue() {
+  if (State.SincePump >= PumpEveryCheckpoints) return true;
+  // On the virtual clock by count only, so that runs repeat exactly.
+  return !ClockIsVirtual() && RealClock::now() - State.LastPump >= PumpEveryRealTime;
+}
+
+}  // namespace
+
+void SetHostPump(HostPumpProc pump) {
+  State.Pump = pump;
+}
+
+void AddDeviceStep(DeviceStepProc step) {
+  if (!step || State.StepCount >= MaxDeviceSteps) return;
+  for (int i = 0; i < State.StepCount; ++i) {
+    if (State.Steps[i] == step) return;
+  }
+  State.Steps[State.StepCount++] = step;
+}
+
+void Checkpoint() {
+  ++State.Checkpoints;
+  uint64_t progressBefore = State.Progress;
+
+  for (int i = 0; i < State.StepCount; ++i) State.Steps[i]();
+
+  if (!State.InPump) {
+    ++State.SincePump;
+    if (State.IdleRun >= IdleCheckpointRun) {
+      if (RunPump(IdleBlockMs)) State.IdleRun = 0;
+    } else if (PumpIsDue()) {
+      RunPump(0);
+    }
+    // Requests reach the door's handlers from the door's own calls only,
+    // never from inside the host's work.
+    DeliverInterrupts();
+  }
+
+  if (State.Progress == progressBefore) {
+    ++State.IdleRun;
+  } else {
+    State.IdleRun = 0;
+  }
+}
+
+void NoteProgress() {
+  ++State.Progress;
+  State.IdleRun = 0;
+}
+
+uint64_t CheckpointCount() {
+  return State.Checkpoints;
+}
+uint64_t ProgressCount() {
+  return State.Progress;
+}
+
+bool PumpHostNow(int maxBlockMs) {
+  return RunPump(maxBlockMs);
+}
+
+void ResetCheckpoints() {
+  State = CheckpointState{};
+}

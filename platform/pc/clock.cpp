@@ -1,0 +1,96 @@
+#include "platform/pc/clock.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace {
+
+using RealClock = std::chrono::steady_clock;
+constexpr int64_t MsPerDay = 86'400'000;
+
+struct ClockState {
+  bool Virtual = false;
+  RealClock::time_point RealStart = RealClock::now();
+  int64_t VirtualMs = 0;
+  int64_t VirtualStartMsOfDay = 0;
+  std::chrono::sys_days VirtualStartDay{};
+};
+
+ClockState State;
+
+ClockReading ReadingOf(std::chrono::sys_days day, int64_t msOfDay) {
+  std::chrono::year_month_day date{day};
+  std::chrono::weekday weekday{day};
+  ClockReading r{};
+  r.Year = int(date.year());
+  r.Month = int(unsigned(date.month()));
+  r.Day = int(unsigned(date.day()));
+  r.DayOfWeek = int(weekday.c_encoding());
+  r.Hour = int(msOfDay / 3'600'000);
+  r.Minute = int(msOfDay / 60'000 % 60);
+  r.Second = int(msOfDay / 1000 % 60);
+  r.Hundredths = int(msOfDay / 10 % 100);
+  return r;
+}
+
+ClockReading VirtualNow() {
+  int64_t total = State.VirtualStartMsOfDay + State.VirtualMs;
+  return ReadingOf(State.VirtualStartDay + std::chrono::days(total / MsPerDay), total % MsPerDay);
+}
+
+ClockReading RealNow() {
+  auto now = std::chrono::system_clock::now();
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  ClockReading r{};
+  r.Year = local.tm_year + 1900;
+  r.Month = local.tm_mon + 1;
+  r.Day = local.tm_mday;
+  r.DayOfWeek = local.tm_wday;
+  r.Hour = local.tm_hour;
+  // A leap second reads as the last second of its minute.
+  r.Minute = local.tm_min;
+  r.Second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  r.Hundredths = int(ms % 1000 / 10);
+  return r;
+}
+
+}  // namespace
+
+void UseVirtualClock(int startSecondOfDay, int year, int month, int day) {
+  if (startSecondOfDay < 0) startSecondOfDay = 0;
+  if (startSecondOfDay > 86'399) startSecondOfDay = 86'399;
+  // A date the host did not check still gives a real day.
+  if (month < 1 || month > 12) month = 1;
+  if (day < 1 || day > 31) day = 1;
+  State.Virtual = true;
+  State.VirtualMs = 0;
+  State.VirtualStartMsOfDay = int64_t(startSecondOfDay) * 1000;
+  State.VirtualStartDay =
+      std::chrono::sys_days(std::chrono::year(year) / std::chrono::month(unsigned(month)) /
+                            std::chrono::day(unsigned(day)));
+}
+
+bool ClockIsVirtual() {
+  return State.Virtual;
+}
+
+int64_t ClockMillis() {
+  if (State.Virtual) return State.VirtualMs;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(RealClock::now() - State.RealStart)
+      .count();
+}
+
+void ClockAdvance(int64_t ms) {
+  if (State.Virtual && ms > 0) State.VirtualMs += ms;
+}
+
+ClockReading ClockNow() {
+  return State.Virtual ? VirtualNow() : RealNow();
+}
+
+void ResetClock() {
+  State = ClockState{};
+}

@@ -1,0 +1,34 @@
+#include "platform/pc/delay.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/pc/checkpoint.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/interrupts.h"
+
+void WaitOneMillisecond() {
+  uint64_t deliveredBefore = InterruptsDelivered();
+  if (ClockIsVirtual()) {
+    ClockAdvance(1);
+    PumpHostNow(0);
+    Checkpoint();
+    return;
+  }
+
+  using RealClock = std::chrono::steady_clock;
+  const auto deadline = RealClock::now() + std::chrono::milliseconds(1);
+  for (;;) {
+    Checkpoint();
+    if (InterruptsDelivered() != deliveredBefore) return;
+    auto left = deadline - RealClock::now();
+    if (left <= RealClock::duration::zero()) return;
+    auto leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+    if (leftMs > 0 && PumpHostNow(int(leftMs))) continue;
+    // Less than a millisecond left (poll counts whole ones), or no pump to
+    // block in: sleep off the rest, then look once more.
+    std::this_thread::sleep_for(left);
+    Checkpoint();
+    return;
+  }
+}

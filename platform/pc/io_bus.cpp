@@ -1,0 +1,41 @@
+#include "platform/pc/io_bus.h"
+
+#include "platform/pc/checkpoint.h"
+#include "platform/pc/pic8259.h"
+#include "platform/pc/uart8250.h"
+
+namespace {
+
+constexpr uint16_t ComBaseAddress[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+
+// The UART answering at address, with the register offset; nullptr when the
+// address is no COM port's or the port has no line.
+Uart8250* UartAt(uint16_t address, uint8_t& offset) {
+  for (int i = 0; i < 4; ++i) {
+    if (address >= ComBaseAddress[i] && address < ComBaseAddress[i] + 8) {
+      offset = uint8_t(address - ComBaseAddress[i]);
+      return UartAtCom(i + 1);
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+uint8_t PortIn(uint16_t address) {
+  Checkpoint();
+  if (address == 0x20 || address == 0x21) return MasterPic.Read(address);
+  uint8_t offset = 0;
+  if (Uart8250* uart = UartAt(address, offset)) return uart->Read(offset);
+  return 0xFF;
+}
+
+void PortOut(uint16_t address, uint8_t value) {
+  Checkpoint();
+  if (address == 0x20 || address == 0x21) {
+    MasterPic.Write(address, value);
+    return;
+  }
+  uint8_t offset = 0;
+  if (Uart8250* uart = UartAt(address, offset)) uart->Write(offset, value);
+}

@@ -1,0 +1,73 @@
+#include "platform/pc/pic8259.h"
+
+Pic8259 MasterPic;
+
+namespace {
+
+constexpr uint16_t CommandPort = 0x20;
+constexpr uint16_t MaskPort = 0x21;
+
+}  // namespace
+
+uint8_t Pic8259::Read(uint16_t port) {
+  if (port == MaskPort) return Imr;
+  return ReadIsr ? Isr : Irr;
+}
+
+void Pic8259::Write(uint16_t port, uint8_t value) {
+  if (port == MaskPort) {
+    Imr = value;
+    return;
+  }
+  if ((value & 0x18) == 0x08) {
+    // OCW3: bit 1 says whether bit 0 picks the register read at 20h.
+    if (value & 0x02) ReadIsr = (value & 0x01) != 0;
+    return;
+  }
+  if ((value & 0x18) != 0) return;  // initialisation words: the BIOS has done that
+  switch (value & 0xE0) {
+    case 0x20:  // non-specific EOI: the highest-priority line in service
+      for (int line = 0; line < 8; ++line) {
+        if (Isr & (1u << line)) {
+          Isr &= ~(1u << line);
+          break;
+        }
+      }
+      break;
+    case 0x60:  // specific EOI
+      Isr &= ~(1u << (value & 0x07));
+      break;
+    default:
+      break;
+  }
+}
+
+void Pic8259::SetLine(int line, bool high) {
+  if (line < 0 || line > 7) return;
+  uint8_t bit = 1u << line;
+  if (high && !(Lines & bit)) Irr |= bit;
+  if (high)
+    Lines |= bit;
+  else
+    Lines &= ~bit;
+}
+
+int Pic8259::PendingLine() const {
+  uint8_t ready = Irr & ~Imr;
+  for (int line = 0; line < 8; ++line) {
+    uint8_t bit = 1u << line;
+    if (Isr & bit) return -1;  // this or a higher line is being served
+    if (ready & bit) return line;
+  }
+  return -1;
+}
+
+void Pic8259::Acknowledge(int line) {
+  if (line < 0 || line > 7) return;
+  Irr &= ~(1u << line);
+  Isr |= 1u << line;
+}
+
+void Pic8259::Reset() {
+  *this = Pic8259{};
+}

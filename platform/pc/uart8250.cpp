@@ -1,0 +1,270 @@
+#include "platform/pc/uart8250.h"
+
+#include "platform/pc/checkpoint.h"
+#include "platform/pc/pic8259.h"
+
+namespace {
+
+// LSR bits
+constexpr uint8_t DataReady = 0x01;
+constexpr uint8_t Overrun = 0x02;
+constexpr uint8_t ErrorBits = 0x1E;  // overrun, parity, framing, break
+constexpr uint8_t ThrEmpty = 0x20;
+constexpr uint8_t TxEmpty = 0x40;
+
+// IER bits
+constexpr uint8_t IerReceive = 0x01;
+constexpr uint8_t IerThrEmpty = 0x02;
+constexpr uint8_t IerLineStatus = 0x04;
+constexpr uint8_t IerModem = 0x08;
+
+// MCR bits
+constexpr uint8_t McrOut2 = 0x08;
+constexpr uint8_t McrLoop = 0x10;
+
+constexpr uint8_t LcrDivisorLatch = 0x80;
+
+constexpr int ComIrqLine[4] = {4, 3, 4, 3};
+
+Uart8250 ComUarts[4];
+bool StepRegistered = false;
+
+bool InLoopback(const Uart8250& uart) {
+  return (uart.Mcr & McrLoop) != 0;
+}
+
+// The modem inputs as the UART sees them: in loopback DTR, RTS, OUT1 and
+// OUT2 come back as DSR, CTS, RI and DCD.
+uint8_t ModemInputsNow(Uart8250& uart) {
+  if (InLoopback(uart)) {
+    uint8_t m = uart.Mcr;
+    return ((m & 0x01) ? 0x20 : 0) | ((m & 0x02) ? 0x10 : 0) | ((m & 0x04) ? 0x40 : 0) |
+           ((m & 0x08) ? 0x80 : 0);
+  }
+  return uart.Line ? (uart.Line->ModemInputs() & 0xF0) : 0;
+}
+
+// Fold a change of the modem inputs into MSR: levels in the high nibble,
+// deltas (kept until MSR is read) in the low one. RI reports its trailing edge.
+bool FollowModemInputs(Uart8250& uart) {
+  uint8_t now = ModemInputsNow(uart);
+  uint8_t changed = now ^ uart.MsrLast;
+  if (changed == 0) return false;
+  uint8_t deltas = 0;
+  if (changed & 0x10) deltas |= 0x01;
+  if (changed & 0x20) deltas |= 0x02;
+  if ((changed & 0x40) && !(now & 0x40)) deltas |= 0x04;
+  if (changed & 0x80) deltas |= 0x08;
+  uart.MsrLast = now;
+  uart.Msr = now | (uart.Msr & 0x0F) | deltas;
+  return true;
+}
+
+// What the modem outputs are on the connector: a UART in loopback holds
+// them inactive.
+uint8_t ModemOutputs(const Uart8250& uart) {
+  return InLoopback(uart) ? 0 : (uart.Mcr & 0x0F);
+}
+
+void TellFraming(Uart8250& uart) {
+  if (uart.Line) uart.Line->SetFraming(uart.Divisor, uart.Lcr);
+}
+
+// Move the received byte into RBR; a byte arriving while RBR is unread
+// overwrites it (loopback only: lines hold their bytes back).
+void ReceiveIntoRbr(Uart8250& uart, uint8_t byte, uint8_t status) {
+  if (uart.Lsr & DataReady) uart.Lsr |= Overrun;
+  uart.Rbr = byte;
+  uart.Lsr |= DataReady | (status & 0x1C);
+}
+
+void StepComUarts() {
+  bool moved = false;
+  for (Uart8250& uart : ComUarts) {
+    if (uart.Line && uart.Step()) moved = true;
+  }
+  if (moved) NoteProgress();
+}
+
+}  // namespace
+
+uint8_t Uart8250::Read(uint8_t offset) {
+  uint8_t value = 0xFF;
+  switch (offset & 7) {
+    case 0:
+      if (Lcr & LcrDivisorLatch) {
+        value = Divisor & 0xFF;
+      } else {
+        value = Rbr;
+        Lsr &= ~DataReady;
+      }
+      break;
+    case 1:
+      value = (Lcr & LcrDivisorLatch) ? (Divisor >> 8) : Ier;
+      break;
+    case 2:
+      value = Iir;
+      // Observed hardware: reading IIR clears the THR-empty cause only when
+      // IIR is reporting it; a read that reports another cause leaves it.
+      if (value == 0x02) ThrEmptyPending = false;
+      break;
+    case 3:
+      value = Lcr;
+      break;
+    case 4:
+      value = Mcr;
+      break;
+    case 5:
+      value = Lsr;
+      Lsr &= ~ErrorBits;
+      break;
+    case 6:
+      FollowModemInputs(*this);
+      value = Msr;
+      Msr &= 0xF0;
+      break;
+    case 7:
+      value = Scratch;
+      break;
+  }
+  Update();
+  return value;
+}
+
+void Uart8250::Write(uint8_t offset, uint8_t value) {
+  switch (offset & 7) {
+    case 0:
+      if (Lcr & LcrDivisorLatch) {
+        Divisor = (Divisor & 0xFF00) | value;
+        TellFraming(*this);
+      } else {
+        Thr = value;
+        ThrFull = true;
+        ThrEmptyPending = false;
+        Lsr &= ~(ThrEmpty | TxEmpty);
+      }
+      break;
+    case 1:
+      if (Lcr & LcrDivisorLatch) {
+        Divisor = (Divisor & 0x00FF) | (value << 8);
+        TellFraming(*this);
+      } else {
+        uint8_t enabled = value & 0x0F;
+        // Observed hardware: switching the THR-empty interrupt on while THR
+        // is empty raises the cause at once (drivers prime output this way).
+        if (!(Ier & IerThrEmpty) && (enabled & IerThrEmpty) && !ThrFull) ThrEmptyPending = true;
+        Ier = enabled;
+      }
+      break;
+    case 2:
+      break;  // FCR: no FIFO on the 8250/16450
+    case 3:
+      Lcr = value;
+      TellFraming(*this);
+      break;
+    case 4: {
+      uint8_t before = ModemOutputs(*this);
+      Mcr = value & 0x1F;
+      uint8_t after = ModemOutputs(*this);
+      if (before != after && Line) Line->SetModemOutputs(after);
+      FollowModemInputs(*this);
+      break;
+    }
+    case 5:
+    case 6:
+      break;  // LSR and MSR are read-only here
+    case 7:
+      Scratch = value;
+      break;
+  }
+  Update();
+}
+
+bool Uart8250::Step() {
+  bool moved = false;
+  if (ThrFull) {
+    if (InLoopback(*this)) {
+      ReceiveIntoRbr(*this, Thr, 0);
+      moved = true;
+    } else if (Line && Line->CanSend()) {
+      Line->Send(Thr);
+      moved = true;
+    }
+    if (moved) {
+      ThrFull = false;
+      ThrEmptyPending = true;
+      Lsr |= ThrEmpty | TxEmpty;
+    }
+  }
+  if (!InLoopback(*this) && !(Lsr & DataReady) && Line) {
+    uint8_t byte = 0;
+    if (Line->Receive(byte)) {
+      ReceiveIntoRbr(*this, byte, Line->ReceiveStatus());
+      moved = true;
+    }
+  }
+  if (FollowModemInputs(*this)) moved = true;
+  Update();
+  return moved;
+}
+
+void Uart8250::Update() {
+  if ((Ier & IerLineStatus) && (Lsr & ErrorBits))
+    Iir = 0x06;
+  else if ((Ier & IerReceive) && (Lsr & DataReady))
+    Iir = 0x04;
+  else if ((Ier & IerThrEmpty) && ThrEmptyPending)
+    Iir = 0x02;
+  else if ((Ier & IerModem) && (Msr & 0x0F))
+    Iir = 0x00;
+  else
+    Iir = 0x01;
+  // OUT2 gates the UART's interrupt output onto the bus.
+  Request = (Mcr & McrOut2) && Iir != 0x01;
+
+  // Two UARTs wired to one request line drive it together.
+  bool level = Request;
+  for (const Uart8250& other : ComUarts) {
+    if (&other != this && other.Line && other.Irq == Irq && other.Request) level = true;
+  }
+  MasterPic.SetLine(Irq, level);
+}
+
+void Uart8250::Reset() {
+  UartLine* line = Line;
+  int irq = Irq;
+  *this = Uart8250{};
+  Line = line;
+  Irq = irq;
+  MsrLast = ModemInputsNow(*this);
+  Msr = MsrLast;
+}
+
+Uart8250* UartAtCom(int com) {
+  if (com < 1 || com > 4) return nullptr;
+  Uart8250& uart = ComUarts[com - 1];
+  return uart.Line ? &uart : nullptr;
+}
+
+void AttachUartLine(int com, UartLine* line) {
+  if (com < 1 || com > 4) return;
+  Uart8250& uart = ComUarts[com - 1];
+  uart.Line = line;
+  uart.Irq = ComIrqLine[com - 1];
+  uart.Reset();
+  uart.Update();
+  if (line && !StepRegistered) {
+    AddDeviceStep(StepComUarts);
+    StepRegistered = true;
+  }
+}
+
+void DetachAllUartsForTests() {
+  for (int com = 1; com <= 4; ++com) {
+    Uart8250& uart = ComUarts[com - 1];
+    uart.Line = nullptr;
+    uart.Irq = ComIrqLine[com - 1];
+    uart.Reset();
+  }
+  StepRegistered = false;
+}
