@@ -1,0 +1,163 @@
+// The screen's cell buffer and the console's own operations: a window that
+// confines writing, clearing and scrolling, and a cursor relative to it.
+#include "platform/console/screen.h"
+
+#include "platform/console/screen_ops.h"
+
+ScreenState Screen;
+int BellCount = 0;
+
+namespace {
+
+ScreenTap screenTap = nullptr;
+
+int WindowWidth() {
+  return Screen.WindowRight - Screen.WindowLeft + 1;
+}
+int WindowHeight() {
+  return Screen.WindowBottom - Screen.WindowTop + 1;
+}
+
+// A line feed inside the window: the window scrolls when the cursor would
+// leave its bottom, and the cursor keeps its row.
+void WindowLineFeed() {
+  if (Screen.CursorY + 1 > Screen.WindowBottom) {
+    ScrollRegionUp(Screen.WindowLeft, Screen.WindowTop, Screen.WindowRight, Screen.WindowBottom,
+                   Screen.TextAttr);
+  } else {
+    ++Screen.CursorY;
+  }
+}
+
+void WindowPutChar(uint8_t ch) {
+  switch (ch) {
+    case 0x07:
+      RingBell();
+      return;
+    case 0x08:
+      if (Screen.CursorX > Screen.WindowLeft) --Screen.CursorX;
+      return;
+    case 0x0A:
+      WindowLineFeed();
+      return;
+    case 0x0D:
+      Screen.CursorX = Screen.WindowLeft;
+      return;
+    default:
+      break;
+  }
+  if (Screen.CursorX >= 1 && Screen.CursorX <= ScreenColumns && Screen.CursorY >= 1 &&
+      Screen.CursorY <= ScreenRows) {
+    Screen.Cells[Screen.CursorY - 1][Screen.CursorX - 1] = {ch, Screen.TextAttr};
+  }
+  if (++Screen.CursorX > Screen.WindowRight) {
+    Screen.CursorX = Screen.WindowLeft;
+    WindowLineFeed();
+  }
+}
+
+}  // namespace
+
+void TapScreenByte(uint8_t ch) {
+  if (screenTap != nullptr) screenTap(ch);
+}
+
+void ScrollRegionUp(int left, int top, int right, int bottom, uint8_t attr) {
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x <= right; ++x) Screen.Cells[y - 1][x - 1] = Screen.Cells[y][x - 1];
+  }
+  BlankCells(left, right, bottom, attr);
+}
+
+void BlankCells(int x1, int x2, int y, uint8_t attr) {
+  for (int x = x1; x <= x2; ++x) Screen.Cells[y - 1][x - 1] = {' ', attr};
+}
+
+void RingBell() {
+  ++BellCount;
+}
+
+void Window(int left, int top, int right, int bottom) {
+  // An impossible rectangle leaves the window as it was, as the CRT unit does.
+  if (left < 1 || top < 1 || right > ScreenColumns || bottom > ScreenRows || left > right ||
+      top > bottom) {
+    return;
+  }
+  Screen.WindowLeft = left;
+  Screen.WindowTop = top;
+  Screen.WindowRight = right;
+  Screen.WindowBottom = bottom;
+  Screen.CursorX = left;
+  Screen.CursorY = top;
+  ++Screen.Version;
+}
+
+void ClrScr() {
+  for (int y = Screen.WindowTop; y <= Screen.WindowBottom; ++y) {
+    BlankCells(Screen.WindowLeft, Screen.WindowRight, y, Screen.TextAttr);
+  }
+  Screen.CursorX = Screen.WindowLeft;
+  Screen.CursorY = Screen.WindowTop;
+  ++Screen.Version;
+}
+
+void GotoXY(int x, int y) {
+  if (x < 1 || y < 1 || x > WindowWidth() || y > WindowHeight()) return;
+  Screen.CursorX = Screen.WindowLeft + x - 1;
+  Screen.CursorY = Screen.WindowTop + y - 1;
+  ++Screen.Version;
+}
+
+int WhereX() {
+  return Screen.CursorX - Screen.WindowLeft + 1;
+}
+int WhereY() {
+  return Screen.CursorY - Screen.WindowTop + 1;
+}
+
+void TextColor(uint8_t colour) {
+  // Any value above 15 asks for blink, with the low four bits as the colour.
+  if ((colour & 0xF0) != 0) colour = (colour & 0x0F) | 0x80;
+  Screen.TextAttr = (Screen.TextAttr & 0x70) | colour;
+}
+
+void TextBackground(uint8_t colour) {
+  Screen.TextAttr = (Screen.TextAttr & 0x8F) | ((colour & 0x07) << 4);
+}
+
+void HighVideo() {
+  Screen.TextAttr |= 0x08;
+}
+void LowVideo() {
+  Screen.TextAttr &= 0xF7;
+}
+
+void ConsoleWrite(const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    uint8_t ch = static_cast<uint8_t>(text[i]);
+    TapScreenByte(ch);
+    WindowPutChar(ch);
+  }
+  if (length > 0) ++Screen.Version;
+}
+
+void ConsoleWrite(const std::string& text) {
+  ConsoleWrite(text.data(), text.size());
+}
+
+void ConsoleWriteLine(const std::string& text) {
+  ConsoleWrite(text);
+  ConsoleWrite("\r\n", 2);
+}
+
+void SetScreenTap(ScreenTap tap) {
+  screenTap = tap;
+}
+
+void ResetScreen() {
+  uint64_t version = Screen.Version;
+  Screen = ScreenState{};
+  Screen.Version = version + 1;
+  BellCount = 0;
+  ResetAnsiDriver();
+}
