@@ -1,17 +1,111 @@
 #include "serial/carrier.h"
 
+#include "flow/door_state.h"
+#include "flow/time_allowance.h"
+#include "platform/dos/exit.h"
+#include "platform/pc/delay.h"
+#include "platform/pc/io_bus.h"
+#include "serial/interrupt_service.h"
+#include "serial/port_table.h"
+#include "serial/uart_registers.h"
+
 const ShortText<3> HangUpEscape("\x01\x01\x01");
 
+namespace {
+
+constexpr uint16_t CarrierBase[5] = {0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
+
+constexpr double GuardBeforeEscape = 2.0;
+constexpr int32_t ReplyWaitSeconds = 2;
+constexpr double ReplyPoll = 0.8;
+constexpr double WaitAfterCommand = 0.3;
+constexpr int32_t CharacterBoundSeconds = 10;
+constexpr int HangUpTries = 2;
+constexpr uint8_t NoByte = 0xFF;
+
+bool DoorPortValid() {
+  return DoorState.ComPort >= 1 && DoorState.ComPort <= 4;
+}
+
+// The output ring of the door's port has gone out. The wait ends early when
+// the interrupt service takes nothing for StallCount milliseconds in a row
+// (output held, or a line that takes no bytes), so a hang-up never hangs.
+void DrainOutput(PortRecord& rec) {
+  int32_t stall = StallCount;
+  uint16_t last = rec.OutTail;
+  while (rec.OutHead != rec.OutTail && stall > 0) {
+    stall -= 1;
+    WaitOneMillisecond();
+    if (rec.OutTail != last) {
+      last = rec.OutTail;
+      stall = StallCount;
+    }
+  }
+}
+
+}  // namespace
+
 bool CarrierPresent() {
-  return true;
+  if (!DoorPortValid()) return false;
+  return (PortIn(CarrierBase[DoorState.ComPort] + UartMsr) & MsrDcd) != 0;
 }
+
 bool CheckCarrier() {
+  if (DoorState.IsRemote && !CarrierPresent()) ExitWithCode(0);
   return true;
 }
-void HangUp() {}
-void WaitSeconds(double) {}
-void SendText(const ShortText<255>&) {}
-void SendLine(const ShortText<255>&) {}
+
+void WaitSeconds(double span) {
+  SecondsOfDay t0 = SecondsOfDayNow();
+  // Each turn waits a millisecond, so the wait costs no processor and the
+  // virtual clock moves.
+  while (double(ElapsedSeconds(t0)) < span) WaitOneMillisecond();
+}
+
+void SendText(const ShortText<255>& text) {
+  // A port that is not open takes nothing; retrying would only spin.
+  if (!DoorPortValid() || !PortTable[DoorState.ComPort].IsOpen) return;
+  for (int i = 0; i < text.Length; ++i) {
+    SecondsOfDay t0 = SecondsOfDayNow();
+    while (!PutByte(DoorState.ComPort, text[i])) {
+      if (ElapsedSeconds(t0) > CharacterBoundSeconds) break;
+    }
+  }
+}
+
+void SendLine(const ShortText<255>& text) {
+  ShortText<255> line(text);
+  line.Append('\r');
+  SendText(line);
+}
+
 uint8_t ReadReceived() {
-  return 0xFF;
+  uint8_t b = NoByte;
+  if (InputWaiting()) GetByte(DoorState.ComPort, b);
+  return b;
+}
+
+void HangUp() {
+  if (!DoorPortValid()) return;
+  uint16_t port = DoorState.ComPort;
+  DrainOutput(PortTable[port]);
+  StopRemote(port);
+  int tries = 0;
+  while (tries < HangUpTries && CarrierPresent()) {
+    WaitSeconds(GuardBeforeEscape);
+    FlushInput(port);
+    SendText(HangUpEscape);
+    SecondsOfDay t0 = SecondsOfDayNow();
+    for (;;) {
+      if (ReadReceived() == '0') break;
+      if (ElapsedSeconds(t0) < ReplyWaitSeconds) {
+        WaitSeconds(ReplyPoll);
+      } else {
+        break;
+      }
+    }
+    SendLine("ATH");
+    tries += 1;
+    WaitSeconds(WaitAfterCommand);
+  }
 }
