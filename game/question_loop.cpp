@@ -1,0 +1,32 @@
+// The game itself: question after question until the caller quits, the
+// time runs short or the caller stops answering.
+#include "game/question_loop.h"
+#include "flow/door_state.h"
+#include "flow/time_allowance.h"
+#include "platform/pc/random.h"
+#include "serial/carrier.h"
+#include "terminal/door_output.h"
+
+void PlayQuestions() {
+  RecordIndex =
+      DoorState.LastQuestion < 0 ? 0 : int16_t(Random(uint32_t(DoorState.LastQuestion) + 1));
+  QuestionRecord record;
+  for (;;) {
+    if (DoorState.QuitRequested) break;
+    CheckCarrier();
+    if (MinutesLeft() <= 2) break;
+    if (DoorState.TimeoutRun >= 13) break;
+    if (!FetchNextQuestion(record)) {
+      WriteLineInColour("There are no questions to play!", 4, false);
+      DoorState.QuitRequested = true;
+      break;
+    }
+    CheckCarrier();
+    ShowQuestionScreen(record);
+    ReadChoice("1234Q", DoorState.LastKey);
+    ScoreChoice(record);
+  }
+  // Twelve in a row is enough: a loop that ran out of time right after
+  // them has a caller who has gone away all the same.
+  if (DoorState.TimeoutRun >= 12 && !DoorState.LocalMode) HangUp();
+}

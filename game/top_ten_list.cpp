@@ -1,0 +1,83 @@
+// The top-ten list in memory and the reading of its file.
+#include "flow/door_information.h"
+#include "flow/door_state.h"
+#include "flow/run_door.h"
+#include "game/question_loop.h"
+#include "game/top_ten.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/system.h"
+
+ShortText<255> TopTenEntries[11];
+uint8_t TopTenPercents[11];
+
+const ShortText<45> PlaceholderEntry("  0% .................YOUR NAME COULD BE HERE");
+const ShortText<255> TopTenHeading("             - Top Ten Review -");
+
+uint8_t EntryPercent(const ShortText<255>& entry) {
+  ShortText<255> head(entry.View().substr(0, 3));
+  return uint8_t(TextToNumber(head) & 0xFF);
+}
+
+void ClearTopTen() {
+  for (int k = 1; k <= 10; ++k) {
+    TopTenEntries[k] = PlaceholderEntry;
+    TopTenPercents[k] = 0;
+  }
+}
+
+void SortTopTen() {
+  for (int k = 2; k <= 10; ++k) {
+    for (int place = k; place > 1 && TopTenPercents[place] > TopTenPercents[place - 1]; --place) {
+      ShortText<255> entry = TopTenEntries[place];
+      TopTenEntries[place] = TopTenEntries[place - 1];
+      TopTenEntries[place - 1] = entry;
+      uint8_t percent = TopTenPercents[place];
+      TopTenPercents[place] = TopTenPercents[place - 1];
+      TopTenPercents[place - 1] = percent;
+    }
+  }
+}
+
+bool BeatsTopTen(int16_t percent) {
+  for (int k = 1; k <= 10; ++k) {
+    if (TopTenPercents[k] < percent) return true;
+  }
+  return false;
+}
+
+ShortText<255> DateText() {
+  DosDate date = DosGetDate();
+  return ZeroPad2(IntToText(date.Month)) + "-" + ZeroPad2(IntToText(date.Day)) + "-" +
+         ZeroPad2(IntToText(date.Year % 100));
+}
+
+ShortText<255> BuildTopTenEntry(int16_t percent, const ShortText<255>& userName) {
+  ShortText<255> entry = IntToText(percent);
+  while (entry.Length < 3) entry = " " + entry;
+  entry.Append("% ");
+  ShortText<255> name;
+  for (int i = 0; i < userName.Length && i < 25; ++i) name.Append(char(UpperKey(userName[i])));
+  while (name.Length < 30) name = "." + name;
+  return entry + name + ".." + DateText();
+}
+
+ShortText<255> TopTenFileName() {
+  return DoorState.BulletinBase + (DoorState.BulletinPathGiven ? ".BBS" : ".TOP");
+}
+
+uint16_t ReadTopTenFile() {
+  uint16_t status = ResetTextFile(TopTenFile);
+  if (status != 0) return status;
+  ShortText<255> line;
+  for (int heading = 0; heading < 2 && !TextEof(TopTenFile); ++heading) {
+    status = ReadTextLine(TopTenFile, line);
+    if (status != 0) FatalIoStop(status, TopTenFile.Name);
+  }
+  // Lines past the tenth entry have no place and are left unread.
+  for (int k = 1; k <= 10 && !TextEof(TopTenFile); ++k) {
+    status = ReadTextLine(TopTenFile, TopTenEntries[k]);
+    if (status != 0) FatalIoStop(status, TopTenFile.Name);
+  }
+  CloseTextFile(TopTenFile);
+  return 0;
+}

@@ -1,0 +1,77 @@
+// Showing the top-ten list, with the colour question before the game or the
+// ENTER prompt after a new entry.
+#include "flow/door_state.h"
+#include "flow/run_door.h"
+#include "flow/time_allowance.h"
+#include "game/question_loop.h"
+#include "game/top_ten.h"
+#include "platform/dos/files.h"
+#include "terminal/door_input.h"
+#include "terminal/door_output.h"
+
+namespace {
+
+// Waits up to 45-46 clock seconds for CR or, with alsoYesNo, Y or N.
+void WaitForAnswer(bool alsoYesNo) {
+  DoorState.LastKey = 0;
+  const SecondsOfDay start = SecondsOfDayNow();
+  DiscardPendingKeys();
+  ResumeOutput();
+  for (;;) {
+    DoorState.LastKey = UpperKey(PollKey());
+    if (DoorState.LastKey == 0x0D) break;
+    if (alsoYesNo && (DoorState.LastKey == 'Y' || DoorState.LastKey == 'N')) break;
+    if (ElapsedSeconds(start) > 45) break;
+  }
+}
+
+}  // namespace
+
+void ShowTopTen(bool afterEntry) {
+  if (!afterEntry) ClearTopTen();
+  if (afterEntry) WriteTopTenFiles();
+  uint16_t status = ReadTopTenFile();
+  if (status != 0) {
+    // Only a missing file is created: one that is there but locked or
+    // unreadable still holds the list.
+    if (status != DosFileNotFound && status != DosPathNotFound) return;
+    if (RewriteTextFile(TopTenFile) != 0) return;
+    CloseTextFile(TopTenFile);
+  }
+  DoorNewLine();
+  WriteLineInColour(DoorState.GameTitle, 2, false);
+  WriteLineInColour(TopTenHeading, 2, false);
+  for (int k = 1; k <= 10; ++k) {
+    WriteLineInColour(TopTenEntries[k], 2, false);
+    TopTenPercents[k] = EntryPercent(TopTenEntries[k]);
+  }
+  if (!afterEntry) {
+    DoorNewLine();
+    WriteLineInColour("  You must answer at least 20 questions to", 1, false);
+    WriteLineInColour("   be eligible to be a top ten winner!", 1, false);
+  }
+  DoorNewLine();
+  if (afterEntry) {
+    WriteInColour("     Press your ENTER key to continue ", 1, false);
+    WaitForAnswer(false);
+  } else {
+    WriteInColour("     Do you want ANSI/GRAPHICS? [y/n] ", 0, false);
+    WaitForAnswer(true);
+    if (DoorState.LastKey == 'Y') DoorState.AnsiColour = true;
+  }
+  DoorNewLine();
+}
+
+void EnterTopTen() {
+  const int32_t answered = int32_t(DoorState.RightCount) + DoorState.WrongCount;
+  if (answered <= 0) return;
+  const int16_t scorePercent = int16_t(int32_t(DoorState.RightCount) * 100 / answered);
+  if (!BeatsTopTen(scorePercent)) {
+    ShowTopTen(false);
+    return;
+  }
+  WriteLineInColour("CONGRATULATIONS... You have entered the TOP TEN WINNERS!", 1, true);
+  TopTenEntries[10] = BuildTopTenEntry(scorePercent, DoorState.UserName);
+  TopTenPercents[10] = uint8_t(scorePercent);
+  ShowTopTen(true);
+}
