@@ -179,9 +179,9 @@ uint16_t HostSeek(int fd, int64_t offset, int origin, uint64_t& position) {
   }
   if (base < 0) return DosInvalidHandle;
   int64_t target = static_cast<int64_t>(base) + offset;
-  if (target < 0) return DosInvalidAccess;
+  if (target < 0) return DosInvalidFunction;
   off_t at = lseek(fd, static_cast<off_t>(target), SEEK_SET);
-  if (at < 0) return DosErrorFromErrno(errno, DosInvalidAccess);
+  if (at < 0) return DosErrorFromErrno(errno, DosInvalidFunction);
   position = static_cast<uint64_t>(at);
   return DosOk;
 }

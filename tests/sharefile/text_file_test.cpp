@@ -1,0 +1,209 @@
+// Shared text files: line ends, ^Z, the 128-byte buffer, open failures,
+// the open-mode rules, and failures while reading and writing.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos/files.h"
+#include "platform/dos/system.h"
+#include "sharefile/shared_text_file.h"
+#include "tests/sharefile/temp_dir.h"
+
+namespace {
+
+class TextFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDosVersion(5);
+    MapDrive('T', dir.Root);
+  }
+  void TearDown() override {
+    CloseAllDosHandles();
+    SetDosVersion(5);
+  }
+  // Binds a text file to T:\name.
+  void Bind(SharedTextFile& file, const std::string& name) {
+    BindSharedTextFile(file, Text255(("T:\\" + name).c_str()));
+  }
+  std::vector<std::string> ReadAll(const std::string& data) {
+    dir.Write("IN.TXT", data);
+    SharedTextFile file;
+    Bind(file, "IN.TXT");
+    std::vector<std::string> lines;
+    EXPECT_EQ(ResetTextFile(file), 0);
+    for (int guard = 0; !TextEof(file) && guard < 1000; ++guard) {
+      Text255 line;
+      EXPECT_EQ(ReadTextLine(file, line), 0);
+      lines.push_back(line.Str());
+    }
+    // ^Z is never passed over: reading on stays at the end.
+    Text255 after;
+    ReadTextLine(file, after);
+    EXPECT_EQ(after.Length, 0);
+    EXPECT_TRUE(TextEof(file));
+    CloseTextFile(file);
+    return lines;
+  }
+  TempDir dir;
+};
+
+TEST_F(TextFiles, LineEndsAndTheEndOfFileMark) {
+  std::string longLine(300, 'L');
+  std::string across(127, 'a');  // its CR is the buffer's last byte, the LF the next one's first
+  struct Case {
+    const char* What;
+    std::string Data;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"CR LF", "ONE\r\nTWO\r\n", {"ONE", "TWO"}},
+      {"last line without an end", "ONE\r\nTWO", {"ONE", "TWO"}},
+      {"CR alone", "ONE\rTWO\r", {"ONE", "TWO"}},
+      {"one LF after the CR only", "ONE\r\n\nTWO", {"ONE", "\nTWO"}},
+      {"CR CR LF is an empty line", "ONE\r\r\nTWO", {"ONE", "", "TWO"}},
+      {"LF alone ends no line", "ONE\nTWO\n", {"ONE\nTWO\n"}},
+      {"^Z in the middle ends the file", "ONE\r\n\x1aTWO\r\n", {"ONE"}},
+      {"^Z inside a line",
+       "ON\x1a"
+       "E\r\nTWO",
+       {"ON"}},
+      {"empty file", "", {}},
+      {"only ^Z", "\x1a", {}},
+      {"an over-long line is cut at 255", longLine + "\r\nNEXT", {longLine.substr(0, 255), "NEXT"}},
+      {"a line end across the buffer", across + "\r\nZ", {across, "Z"}},
+      {"bytes above 127 pass unchanged", "\x80\xff\x01\r\n", {"\x80\xff\x01"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadAll(c.Data), c.Lines) << c.What;
+}
+
+TEST_F(TextFiles, ALongFileWithoutCarriageReturnsStaysInBounds) {
+  std::string data;
+  for (int i = 0; i < 5000; ++i) data += (i % 7 == 0) ? '\n' : char('a' + i % 26);
+  std::vector<std::string> lines = ReadAll(data);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], data.substr(0, 255));
+}
+
+TEST_F(TextFiles, WrittenTextWaitsInTheBufferUntilClose) {
+  SharedTextFile file;
+  Bind(file, "OUT.TXT");
+  ASSERT_EQ(RewriteTextFile(file), 0);
+  EXPECT_EQ(WriteText(file, "QUORIX TRIVIA"), 0);
+  EXPECT_EQ(WriteLineEnd(file), 0);
+  EXPECT_EQ(dir.Read("OUT.TXT"), "") << "shorter than 128 bytes: nothing on the disk yet";
+  EXPECT_EQ(CloseTextFile(file), 0);
+  EXPECT_EQ(dir.Read("OUT.TXT"), "QUORIX TRIVIA\r\n");
+
+  ASSERT_EQ(RewriteTextFile(file), 0);
+  std::string big(200, 'x');
+  WriteText(file, Text255(big));
+  WriteText(file, Text255(big));
+  EXPECT_EQ(dir.Read("OUT.TXT").size(), 384u) << "full buffers go out as they fill";
+  EXPECT_EQ(CloseTextFile(file), 0);
+  EXPECT_EQ(dir.Read("OUT.TXT"), big + big) << "creating an existing file empties it first";
+}
+
+TEST_F(TextFiles, OpeningAMissingFile) {
+  SharedTextFile file;
+  Bind(file, "NONE.TXT");
+  OpenMode = 0x40;
+  EXPECT_EQ(ResetTextFile(file), DosFileNotFound);
+  EXPECT_EQ(file.Mode, TextFileMode::Closed);
+  EXPECT_EQ(file.Handle, NoHandle);
+  EXPECT_EQ(LastOpenError, DosFileNotFound);
+  EXPECT_EQ(OpenMode, 0x02);
+  EXPECT_TRUE(TextEof(file));
+  Text255 line;
+  EXPECT_NE(ReadTextLine(file, line), 0) << "a closed file reads nothing";
+
+  Bind(file, "NODIR\\OUT.TXT");
+  EXPECT_EQ(RewriteTextFile(file), DosPathNotFound);
+  EXPECT_EQ(file.Mode, TextFileMode::Closed);
+  dir.Write("THERE.TXT", "A\r\n");
+  Bind(file, "THERE.TXT");
+  EXPECT_EQ(ResetTextFile(file), 0);
+  EXPECT_EQ(LastOpenError, 0) << "every open starts it again";
+  EXPECT_EQ(OpenMode, 0x02);
+}
+
+TEST_F(TextFiles, SetOpenModeFollowsTheDosVersion) {
+  struct Case {
+    uint8_t Version;
+    OpenRule Rule;
+    uint8_t Mode;
+  } cases[] = {
+      {2, ReadDenyWrite, 0x00}, {2, ReadDenyNone, 0x00}, {2, ReadWriteCompatible, 0x02},
+      {3, ReadDenyWrite, 0x20}, {3, ReadDenyNone, 0x40}, {3, ReadWriteCompatible, 0x02},
+      {5, ReadDenyWrite, 0x20}, {5, ReadDenyNone, 0x40}, {5, ReadWriteCompatible, 0x02},
+  };
+  for (const Case& c : cases) {
+    SetDosVersion(c.Version);
+    OpenMode = 0xFF;
+    SetOpenMode(c.Rule);
+    EXPECT_EQ(OpenMode, c.Mode) << "DOS " << int(c.Version) << " rule " << int(c.Rule);
+  }
+}
+
+TEST_F(TextFiles, ReadersShareAndAWriterKeepsThemOut) {
+  dir.Write("TOP.TXT", "LINE\r\n");
+  SharedTextFile a, b, writer;
+  Bind(a, "TOP.TXT");
+  Bind(b, "top.txt");
+  Bind(writer, "TOP.TXT");
+  EXPECT_EQ(ResetTextFile(a), 0);
+  EXPECT_EQ(ResetTextFile(b), 0) << "two readers at once";
+  CloseTextFile(a);
+  CloseTextFile(b);
+  ASSERT_EQ(RewriteTextFile(writer), 0);
+  EXPECT_EQ(ResetTextFile(a), DosAccessDenied) << "a file being written is refused";
+  CloseTextFile(writer);
+  EXPECT_EQ(ResetTextFile(a), 0);
+}
+
+TEST_F(TextFiles, BindingCutsLongNamesAndClosesAnOpenFile) {
+  SharedTextFile file;
+  std::string name(100, 'N');
+  BindSharedTextFile(file, Text255(name));
+  EXPECT_EQ(std::string(file.Name), name.substr(0, 64));
+  EXPECT_EQ(file.Handle, NoHandle);
+  EXPECT_EQ(file.BufSize, TextBufferSize);
+
+  Bind(file, "KEPT.TXT");
+  ASSERT_EQ(RewriteTextFile(file), 0);
+  WriteText(file, "KEPT");
+  Bind(file, "OTHER.TXT");
+  EXPECT_EQ(dir.Read("KEPT.TXT"), "KEPT") << "the open file was closed, its text written";
+  EXPECT_EQ(file.Mode, TextFileMode::Closed);
+}
+
+TEST_F(TextFiles, AFailedReadEndsTheInputAndIsReported) {
+  dir.Write("IN.TXT", std::string(300, 'r'));
+  SharedTextFile file;
+  Bind(file, "IN.TXT");
+  ASSERT_EQ(ResetTextFile(file), 0);
+  // The handle is taken away under the file: the next fill fails.
+  DosClose(file.Handle);
+  Text255 line;
+  EXPECT_EQ(ReadTextLine(file, line), DosInvalidHandle);
+  EXPECT_TRUE(TextEof(file));
+  EXPECT_EQ(ReadTextLine(file, line), DosInvalidHandle);
+  EXPECT_EQ(line.Length, 0);
+}
+
+// A file-size limit stands in for a full disk.
+[[noreturn]] void WriteOnAFullDisk() {
+  rlimit limit{200, 200};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  SharedTextFile file;
+  BindSharedTextFile(file, "T:\\FULL.TXT");
+  if (RewriteTextFile(file) != 0) std::_Exit(2);
+  for (int i = 0; i < 3; ++i) WriteText(file, Text255(std::string(100, 'f')));
+  std::_Exit(CloseTextFile(file) == DosWriteFault ? 0 : 1);
+}
+
+TEST_F(TextFiles, ATornWriteIsReportedAtClose) {
+  EXPECT_EXIT(WriteOnAFullDisk(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
