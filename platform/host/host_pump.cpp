@@ -1,0 +1,97 @@
+// The host pump: every agent once without blocking; when nothing moved and
+// the machine may idle, wait for the agents' descriptors (real clock) or
+// move the virtual clock to the nearest deadline, then every agent again.
+#include "platform/host/host_pump.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/host/machine_stop.h"
+#include "platform/host/signals.h"
+#include "platform/pc/clock.h"
+
+namespace {
+
+std::vector<HostAgent*> Agents;
+bool Pumping = false;
+// An agent removed while the agents are being pumped leaves a gap that is
+// closed once the round is over, so the round's indices stay valid.
+bool GapsLeft = false;
+std::vector<pollfd> PollFds;
+
+bool PumpAgents() {
+  bool did = false;
+  for (size_t i = 0; i < Agents.size(); ++i) {
+    if (Agents[i] && Agents[i]->Pump()) did = true;
+  }
+  return did;
+}
+
+// The nearest deadline still ahead of now; -1 for none. A deadline already
+// passed belongs to an agent that was just pumped and had nothing to do.
+int64_t NearestDeadline(int64_t now) {
+  int64_t nearest = -1;
+  for (HostAgent* agent : Agents) {
+    if (!agent) continue;
+    int64_t deadline = agent->NextDeadlineMs();
+    if (deadline > now && (nearest < 0 || deadline < nearest)) nearest = deadline;
+  }
+  return nearest;
+}
+
+void Idle(int maxBlockMs) {
+  int64_t now = ClockMillis();
+  int64_t nearest = NearestDeadline(now);
+  int64_t allowance = maxBlockMs;
+  if (nearest >= 0) allowance = std::min(allowance, nearest - now);
+  if (ClockIsVirtual()) {
+    // No real time passes: the clock jumps straight to what is due next.
+    ClockAdvance(allowance);
+    return;
+  }
+  PollFds.clear();
+  for (HostAgent* agent : Agents) {
+    if (agent) agent->AddPollFds(PollFds);
+  }
+  // EINTR is a signal noted for the pump: it is acted on below.
+  poll(PollFds.data(), PollFds.size(), static_cast<int>(allowance));
+}
+
+}  // namespace
+
+void AddHostAgent(HostAgent* agent) {
+  if (!agent) return;
+  if (std::find(Agents.begin(), Agents.end(), agent) != Agents.end()) return;
+  Agents.push_back(agent);
+}
+
+void RemoveHostAgent(HostAgent* agent) {
+  auto it = std::find(Agents.begin(), Agents.end(), agent);
+  if (it == Agents.end()) return;
+  if (Pumping) {
+    *it = nullptr;
+    GapsLeft = true;
+  } else {
+    Agents.erase(it);
+  }
+}
+
+bool HostPump(int maxBlockMs) {
+  // An agent's work can reach a checkpoint (a DOS call, a screen write);
+  // the pump does not run inside itself.
+  if (Pumping) return false;
+  Pumping = true;
+  bool did = PumpAgents();
+  if (!did && maxBlockMs > 0) {
+    Idle(maxBlockMs);
+    did = PumpAgents();
+  }
+  Pumping = false;
+  if (GapsLeft) {
+    Agents.erase(std::remove(Agents.begin(), Agents.end(), nullptr), Agents.end());
+    GapsLeft = false;
+  }
+  ActOnNotedSignals();
+  CarryOutMachineStop();
+  return did;
+}

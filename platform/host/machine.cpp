@@ -1,0 +1,167 @@
+// Building the machine from the machine options, and taking it down at exit.
+#include "platform/host/machine.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/console/adapter.h"
+#include "platform/console/screen.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/files.h"
+#include "platform/dos/params.h"
+#include "platform/dos/system.h"
+#include "platform/host/com_lines.h"
+#include "platform/host/host_pump.h"
+#if __has_include("platform/host/local_terminal.h")
+#include "platform/host/local_terminal.h"
+#else
+bool StartLocalTerminal(std::string& error);
+void StopLocalTerminal();
+#endif
+#include "platform/host/machine_options.h"
+#include "platform/host/script_side.h"
+#include "platform/host/signals.h"
+#include "platform/pc/checkpoint.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/heap.h"
+#include "platform/pc/random.h"
+
+namespace {
+
+std::string ScreenFileAtExit;
+bool LocalTerminalStarted = false;
+
+bool Refuse(const std::string& line, int& exitCode) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  exitCode = MachineErrorExit;
+  return false;
+}
+
+// A host path as given, made absolute against the directory the machine
+// started in, so that it means the same at exit.
+std::string Absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char* cwd = getcwd(nullptr, 0);
+  if (!cwd) return path;
+  std::string full = std::string(cwd) + "/" + path;
+  std::free(cwd);
+  return full;
+}
+
+void ShutDownMachine() {
+  StopKeyboardScript();
+  if (LocalTerminalStarted) {
+    LocalTerminalStarted = false;
+    StopLocalTerminal();
+  }
+  if (!ScreenFileAtExit.empty() && !WriteScreenFile(ScreenFileAtExit)) {
+    std::fprintf(stderr, "quorixtg: cannot write the screen file %s\n", ScreenFileAtExit.c_str());
+  }
+  DetachComLines();
+}
+
+void StartClock(const MachineOptions& o) {
+  if (!o.VirtualClock) return;
+  std::time_t t = std::time(nullptr);
+  std::tm local = {};
+  localtime_r(&t, &local);
+  int second = o.StartSecondOfDay >= 0
+                   ? o.StartSecondOfDay
+                   : local.tm_hour * 3600 + local.tm_min * 60 + std::min(local.tm_sec, 59);
+  if (o.DateGiven) {
+    UseVirtualClock(second, o.Year, o.Month, o.Day);
+  } else {
+    UseVirtualClock(second, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  }
+}
+
+bool MapDrives(const MachineOptions& o, int& exitCode) {
+  for (const DriveMapping& drive : o.Drives) {
+    std::string path = Absolute(drive.HostPath);
+    struct stat info = {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      return Refuse("quorixtg: --drive=" + std::string(1, drive.Letter) + ":" + drive.HostPath +
+                        ": no such directory",
+                    exitCode);
+    }
+    MapDrive(drive.Letter, path);
+  }
+  return true;
+}
+
+// The keyboard script is read before anything starts, so that a fault in
+// it is reported on a terminal that is still as it was.
+bool ReadKeys(const MachineOptions& o, std::vector<ScriptStep>& steps, int& exitCode) {
+  if (o.KeysFile.empty()) return true;
+  std::string error;
+  if (!ParseScript(o.KeysFile, steps, error) || !CheckScriptSide(steps, false, o.KeysFile, error)) {
+    return Refuse("quorixtg: " + error, exitCode);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool StartMachine(int argc, char** argv, int& exitCode) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  MachineOptions o;
+  std::string error;
+  if (!ParseMachineOptions(args, o, error)) return Refuse(error, exitCode);
+  if (o.Help || o.Version) {
+    std::fputs(o.Help ? MachineUsageText().c_str() : MachineVersionText().c_str(), stdout);
+    std::fflush(stdout);
+    exitCode = 0;
+    return false;
+  }
+
+  bool stdioLine = false;
+  for (const std::string& line : o.ComLines) stdioLine = stdioLine || ComLineIsStdio(line);
+  bool terminals = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  bool tty = o.Console == ConsoleChoice::Tty ||
+             (o.Console == ConsoleChoice::Default && terminals && !stdioLine);
+  if (tty && !terminals) {
+    return Refuse("quorixtg: --console=tty needs standard input and output to be a terminal",
+                  exitCode);
+  }
+
+  std::vector<ScriptStep> keys;
+  if (!ReadKeys(o, keys, exitCode)) return false;
+
+  SetDoorParameters(argc > 0 ? argv[0] : "quorixtg", o.DoorParameters);
+  StartClock(o);
+  if (!MapDrives(o, exitCode)) return false;
+  if (o.DosVersion > 0) SetDosVersion(static_cast<uint8_t>(o.DosVersion));
+  if (o.HeapGiven) SetHeapSize(o.HeapBytes);
+  if (o.AdapterGiven) SetColourAdapter(o.ColourAdapter);
+  if (o.SeedGiven) SetRandomSeed(o.Seed);
+  if (o.ScriptTimeoutSeconds > 0) SetScriptStepBound(o.ScriptTimeoutSeconds);
+  ResetScreen();
+  SetHostPump(HostPump);
+  SetMachineShutdown(ShutDownMachine);
+  InstallSignalHandlers();
+  SetStdioHangup(stdioLine);
+
+  if (tty) {
+    if (!StartLocalTerminal(error)) return Refuse("quorixtg: " + error, exitCode);
+    LocalTerminalStarted = true;
+  }
+  for (int com = 1; com <= 4; ++com) {
+    const std::string& line = o.ComLines[com - 1];
+    if (line.empty()) continue;
+    if (!AttachComLine(com, line, error)) {
+      ShutDownMachine();
+      return Refuse("quorixtg: --com" + std::to_string(com) + ": " + error, exitCode);
+    }
+  }
+  if (!o.KeysFile.empty()) StartKeyboardScript(std::move(keys), o.KeysFile);
+  ScreenFileAtExit = Absolute(o.ScreenFile);
+  return true;
+}

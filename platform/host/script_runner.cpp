@@ -1,0 +1,161 @@
+// The script runner: one step at a time, on the machine clock.
+#include "platform/host/script_runner.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/console/screen.h"
+
+namespace {
+
+double StepBoundSeconds = 120;
+
+// A side that is not waiting for anything keeps what it sees; beyond this
+// the oldest part goes, keeping far more than any expect's text.
+constexpr size_t SeenLimit = 8u << 20;
+constexpr size_t SeenKeep = 1u << 20;
+
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (out.size() >= 60) return out + "...";
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c == 0x7F) {
+      static const char* Hex = "0123456789abcdef";
+      out += "\\x";
+      out += Hex[c >> 4];
+      out += Hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+int64_t BoundMs() {
+  return static_cast<int64_t>(std::llround(StepBoundSeconds * 1000));
+}
+
+}  // namespace
+
+void SetScriptStepBound(double seconds) {
+  if (seconds > 0) StepBoundSeconds = seconds;
+}
+
+double ScriptStepBound() {
+  return StepBoundSeconds;
+}
+
+ScriptRunner::ScriptRunner(std::vector<ScriptStep> steps, std::string name)
+    : Steps(std::move(steps)), Name(std::move(name)) {}
+
+void ScriptRunner::See(const uint8_t* data, size_t length) {
+  if (Finished()) return;
+  SeenText.append(reinterpret_cast<const char*>(data), length);
+  if (SeenText.size() > SeenLimit) {
+    size_t drop = SeenText.size() - SeenKeep;
+    SeenText.erase(0, drop);
+    ScanFrom = ScanFrom > drop ? ScanFrom - drop : 0;
+  }
+}
+
+bool ScriptRunner::Fail(const std::string& what) {
+  const ScriptStep& step = Steps[Index];
+  Failure = "quorixtg: " + Name + ":" + std::to_string(step.LineNumber) + ": " + what;
+  Stop();
+  return true;
+}
+
+bool ScriptRunner::Step(int64_t now, std::vector<TypedKey>& keys) {
+  if (!Reached) {
+    Reached = true;
+    ReachedMs = now;
+  }
+  bool did = false;
+  while (!Finished()) {
+    const ScriptStep& step = Steps[Index];
+    // A step that ends on its own schedule hands that time to the next, so
+    // that key gaps and waits add up exactly however late the runner looks.
+    int64_t endMs = -1;
+    switch (step.Op) {
+      case ScriptOp::Expect: {
+        size_t at = SeenText.find(step.Text, ScanFrom);
+        if (at != std::string::npos) {
+          // Matched where the text first appeared: what followed it counts
+          // for the next expect.
+          SeenText.erase(0, at + step.Text.size());
+          ScanFrom = 0;
+          endMs = now;
+        } else {
+          size_t keep = step.Text.size() - 1;
+          ScanFrom = SeenText.size() > keep ? SeenText.size() - keep : 0;
+          if (now - ReachedMs >= BoundMs()) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", StepBoundSeconds);
+            return Fail("expect \"" + Shown(step.Text) + "\" not seen in " + seconds +
+                        " clock seconds");
+          }
+        }
+        break;
+      }
+      case ScriptOp::Send:
+        while (KeysTyped < step.Text.size() &&
+               now >= ReachedMs + ScriptKeyGapMs * static_cast<int64_t>(KeysTyped + 1)) {
+          keys.push_back({static_cast<uint8_t>(step.Text[KeysTyped]), 0});
+          ++KeysTyped;
+          did = true;
+        }
+        if (KeysTyped == step.Text.size()) {
+          endMs = ReachedMs + ScriptKeyGapMs * static_cast<int64_t>(KeysTyped);
+        }
+        break;
+      case ScriptOp::Key:
+        if (now >= ReachedMs + ScriptKeyGapMs) {
+          keys.push_back({0, static_cast<uint8_t>(step.ScanCode)});
+          endMs = ReachedMs + ScriptKeyGapMs;
+        }
+        break;
+      case ScriptOp::Wait: {
+        int64_t waitMs = static_cast<int64_t>(std::llround(step.Seconds * 1000));
+        if (now >= ReachedMs + waitMs) endMs = ReachedMs + waitMs;
+        break;
+      }
+      case ScriptOp::HangUp:
+        HangUpDone = true;
+        Stop();
+        return true;
+      case ScriptOp::Screen:
+        if (!WriteScreenFile(step.Text)) {
+          return Fail("cannot write the screen file " + Shown(step.Text));
+        }
+        endMs = ReachedMs;
+        break;
+    }
+    if (endMs < 0) break;
+    did = true;
+    ++Index;
+    ReachedMs = endMs;
+    KeysTyped = 0;
+  }
+  return did;
+}
+
+int64_t ScriptRunner::NextDeadline() const {
+  if (Finished() || !Reached) return -1;
+  const ScriptStep& step = Steps[Index];
+  switch (step.Op) {
+    case ScriptOp::Expect:
+      return ReachedMs + BoundMs();
+    case ScriptOp::Send:
+      return ReachedMs + ScriptKeyGapMs * static_cast<int64_t>(KeysTyped + 1);
+    case ScriptOp::Key:
+      return ReachedMs + ScriptKeyGapMs;
+    case ScriptOp::Wait:
+      return ReachedMs + static_cast<int64_t>(std::llround(step.Seconds * 1000));
+    default:
+      return -1;
+  }
+}

@@ -1,0 +1,72 @@
+// Signal handlers that only note, and the pump's action on them.
+#include "platform/host/signals.h"
+
+#include <csignal>
+
+#include "platform/host/machine_stop.h"
+
+// The stdio line's own hang-up (lost carrier). Weak, so that the machine
+// still links and ends the run on SIGHUP if no stdio line is built in.
+void NoteHangupSignal() __attribute__((weak));
+
+namespace {
+
+volatile sig_atomic_t HangupNoted = 0;
+volatile sig_atomic_t InterruptNoted = 0;
+volatile sig_atomic_t TerminateNoted = 0;
+bool StdioHangup = false;
+
+void Note(int signalNumber) {
+  if (signalNumber == SIGHUP) HangupNoted = 1;
+  if (signalNumber == SIGINT) InterruptNoted = 1;
+  if (signalNumber == SIGTERM) TerminateNoted = 1;
+}
+
+void Catch(int signalNumber) {
+  struct sigaction action = {};
+  action.sa_handler = Note;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a poll() in the idle pump returns at once to act on it.
+  action.sa_flags = 0;
+  sigaction(signalNumber, &action, nullptr);
+}
+
+void Ignore(int signalNumber) {
+  struct sigaction action = {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  Catch(SIGHUP);
+  Catch(SIGINT);
+  Catch(SIGTERM);
+  Ignore(SIGPIPE);
+  Ignore(SIGXFSZ);
+}
+
+void SetStdioHangup(bool stdioLine) {
+  StdioHangup = stdioLine;
+}
+
+void ActOnNotedSignals() {
+  if (HangupNoted) {
+    HangupNoted = 0;
+    if (StdioHangup && NoteHangupSignal) {
+      NoteHangupSignal();
+    } else {
+      RequestMachineStop("", SignalExitBase + SIGHUP);
+    }
+  }
+  if (TerminateNoted) {
+    TerminateNoted = 0;
+    RequestMachineStop("", SignalExitBase + SIGTERM);
+  }
+  if (InterruptNoted) {
+    InterruptNoted = 0;
+    RequestMachineStop("", SignalExitBase + SIGINT);
+  }
+}
