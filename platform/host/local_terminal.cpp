@@ -1,0 +1,302 @@
+// The local terminal mirrors the screen's cells: at each pump it compares
+// the cells with what it drew last and sends only the difference. Input is
+// read as raw bytes, so ncurses never waits on the keyboard and the key
+// decoder sees every sequence whole.
+#include "platform/host/local_terminal.h"
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <ncursesw/curses.h>
+
+#include "platform/console/cp437.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/screen.h"
+#include "platform/host/host_pump.h"
+#include "platform/host/key_decoder.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Frames closer together than this are merged: a door writes a character at
+// a time, and the sysop's eye needs no more than this.
+constexpr auto PaintInterval = std::chrono::milliseconds(8);
+// Input is looked at no more often than this between blocking polls.
+constexpr auto InputInterval = std::chrono::microseconds(250);
+
+volatile sig_atomic_t ResizeNoted = 0;
+
+void NoteResize(int) {
+  ResizeNoted = 1;
+}
+
+// The PC's colour order (blue first) to the terminal's (red first).
+constexpr short PcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+struct LocalTerminal : HostAgent {
+  bool Active = false;
+  bool InputOpen = true;
+  SCREEN* Term = nullptr;
+  termios SavedModes{};
+  struct sigaction SavedResizeAction {};
+  bool SixteenColours = false;
+  bool Colours = false;
+  // What the terminal shows now.
+  ScreenCell Shadow[ScreenRows][ScreenColumns];
+  bool ShadowValid = false;
+  bool ShowingSizeMessage = false;
+  uint64_t PaintedVersion = 0;
+  int PaintedBells = 0;
+  SteadyClock::time_point LastPaint{};
+  SteadyClock::time_point LastInputCheck{};
+  SteadyClock::time_point LastInputByte{};
+  KeyDecoder Decoder;
+  std::vector<DecodedKey> Keys;
+
+  bool Pump() override;
+  void AddPollFds(std::vector<pollfd>& fds) override {
+    if (Active && InputOpen) fds.push_back({STDIN_FILENO, POLLIN, 0});
+  }
+
+  void SetUpColours();
+  attr_t Attributes(uint8_t attr) const;
+  bool ReadInput(SteadyClock::time_point now);
+  void Resize();
+  void Paint();
+  void PaintSizeMessage(int rows, int columns);
+};
+
+LocalTerminal Terminal;
+
+void LocalTerminal::SetUpColours() {
+  Colours = has_colors();
+  if (!Colours) return;
+  start_color();
+  // Sixteen foregrounds on eight backgrounds take 128 pairs; with only eight
+  // colours the bright half is drawn bold.
+  SixteenColours = COLORS >= 16 && COLOR_PAIRS > 128;
+  int foregrounds = SixteenColours ? 16 : 8;
+  for (int fg = 0; fg < foregrounds; ++fg) {
+    for (int bg = 0; bg < 8; ++bg) {
+      short cursesFg = static_cast<short>(PcToCurses[fg & 7] + (fg & 8));
+      init_pair(static_cast<short>(1 + fg * 8 + bg), cursesFg, PcToCurses[bg]);
+    }
+  }
+}
+
+attr_t LocalTerminal::Attributes(uint8_t attr) const {
+  int fg = attr & 0x0F;
+  int bg = (attr >> 4) & 0x07;
+  attr_t result = (attr & 0x80) ? A_BLINK : A_NORMAL;
+  if (!Colours) {
+    // A monochrome terminal: bright as bold, a coloured background as reverse.
+    if (fg & 8) result |= A_BOLD;
+    if (bg != 0 && (fg & 7) == 0) result |= A_REVERSE;
+    return result;
+  }
+  if (SixteenColours) return result | COLOR_PAIR(1 + fg * 8 + bg);
+  if (fg & 8) result |= A_BOLD;
+  return result | COLOR_PAIR(1 + (fg & 7) * 8 + bg);
+}
+
+bool LocalTerminal::ReadInput(SteadyClock::time_point now) {
+  bool keysCame = false;
+  if (InputOpen && now - LastInputCheck >= InputInterval) {
+    LastInputCheck = now;
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    if (poll(&fd, 1, 0) > 0) {
+      uint8_t buffer[256];
+      ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (got > 0) {
+        Decoder.Feed(buffer, static_cast<size_t>(got), Keys);
+        LastInputByte = now;
+      } else if (got == 0 || (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        InputOpen = false;  // the terminal is gone: the screen stays, the keys stop
+      }
+    }
+  }
+  if (Decoder.Waiting() && now - LastInputByte >= std::chrono::milliseconds(EscapeWaitMs)) {
+    Decoder.TimePassed(Keys);
+  }
+  for (const DecodedKey& key : Keys) {
+    PushKey(key.Char, key.ScanCode);
+    keysCame = true;
+  }
+  Keys.clear();
+  return keysCame;
+}
+
+void LocalTerminal::Resize() {
+  ResizeNoted = 0;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  clearok(curscr, TRUE);
+  ShadowValid = false;
+  ShowingSizeMessage = false;
+}
+
+void LocalTerminal::PaintSizeMessage(int rows, int columns) {
+  erase();
+  const char* lines[] = {"QUORIX TRIVIA needs a terminal of at least 80 x 25.", nullptr,
+                         "Make this window larger; the screen comes back at once."};
+  char sizeLine[80];
+  snprintf(sizeLine, sizeof sizeLine, "This one is %d x %d.", columns, rows);
+  lines[1] = sizeLine;
+  for (int i = 0; i < 3 && i < rows; ++i) mvaddnstr(i, 0, lines[i], columns);
+  refresh();
+  ShowingSizeMessage = true;
+  ShadowValid = false;
+}
+
+void LocalTerminal::Paint() {
+  int rows, columns;
+  getmaxyx(stdscr, rows, columns);
+  if (rows < ScreenRows || columns < ScreenColumns) {
+    if (!ShowingSizeMessage) PaintSizeMessage(rows, columns);
+    return;
+  }
+  if (ShowingSizeMessage) {
+    erase();
+    ShowingSizeMessage = false;
+  }
+  for (int y = 0; y < ScreenRows; ++y) {
+    for (int x = 0; x < ScreenColumns; ++x) {
+      const ScreenCell& cell = Screen.Cells[y][x];
+      ScreenCell& shown = Shadow[y][x];
+      if (ShadowValid && shown.Char == cell.Char && shown.Attr == cell.Attr) continue;
+      wchar_t glyph[2] = {static_cast<wchar_t>(Cp437CodePoint(cell.Char)), L'\0'};
+      cchar_t drawn;
+      setcchar(&drawn, glyph, Attributes(cell.Attr), 0, nullptr);
+      // Placing the cell without moving the cursor lets the last cell of
+      // the bottom row be drawn without a scroll.
+      mvadd_wchnstr(y, x, &drawn, 1);
+      shown = cell;
+    }
+  }
+  ShadowValid = true;
+  int cursorY =
+      Screen.CursorY < 1 ? 1 : (Screen.CursorY > ScreenRows ? ScreenRows : Screen.CursorY);
+  int cursorX =
+      Screen.CursorX < 1 ? 1 : (Screen.CursorX > ScreenColumns ? ScreenColumns : Screen.CursorX);
+  move(cursorY - 1, cursorX - 1);
+  refresh();
+}
+
+bool LocalTerminal::Pump() {
+  if (!Active) return false;
+  SteadyClock::time_point now = SteadyClock::now();
+  bool keysCame = ReadInput(now);
+  if (ResizeNoted) {
+    Resize();
+    PaintedVersion = Screen.Version - 1;
+    LastPaint = {};
+  }
+  if (BellCount != PaintedBells) {
+    PaintedBells = BellCount;
+    beep();
+  }
+  if (Screen.Version != PaintedVersion && now - LastPaint >= PaintInterval) {
+    PaintedVersion = Screen.Version;
+    LastPaint = now;
+    Paint();
+  }
+  return keysCame;
+}
+
+bool UsesUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && strcmp(codeset, "UTF-8") == 0;
+}
+
+}  // namespace
+
+bool StartLocalTerminal(std::string& error) {
+  if (Terminal.Active) return true;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    error =
+        "the local console needs a terminal on standard input and output "
+        "(--console=none runs without one)";
+    return false;
+  }
+  if (tcgetattr(STDIN_FILENO, &Terminal.SavedModes) != 0) {
+    error = std::string("cannot read the terminal's modes: ") + strerror(errno);
+    return false;
+  }
+  // The glyphs go out as UTF-8, whatever the environment's language.
+  setlocale(LC_CTYPE, "");
+  if (!UsesUtf8()) setlocale(LC_CTYPE, "C.UTF-8");
+  const char* termName = getenv("TERM");
+  Terminal.Term = newterm(nullptr, stdout, stdin);
+  if (Terminal.Term == nullptr) {
+    error = std::string("cannot use the terminal type \"") + (termName ? termName : "") + "\"";
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &Terminal.SavedModes);
+    return false;
+  }
+  set_term(Terminal.Term);
+  raw();  // ^C, ^Z and ^S are keys for the door, never signals or flow control
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  Terminal.SetUpColours();
+  curs_set(1);
+
+  struct sigaction action {};
+  action.sa_handler = NoteResize;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, &Terminal.SavedResizeAction);
+
+  Terminal.Active = true;
+  Terminal.InputOpen = true;
+  Terminal.ShadowValid = false;
+  Terminal.ShowingSizeMessage = false;
+  Terminal.PaintedVersion = Screen.Version - 1;
+  Terminal.PaintedBells = BellCount;
+  Terminal.LastPaint = {};
+  Terminal.Decoder = KeyDecoder{};
+  clear();
+  Terminal.Paint();
+  AddHostAgent(&Terminal);
+
+  static bool stopAtExit = false;
+  if (!stopAtExit) {
+    stopAtExit = true;
+    atexit(StopLocalTerminal);  // a last resort: every end should have put it back already
+  }
+  return true;
+}
+
+void StopLocalTerminal() {
+  if (!Terminal.Active) return;
+  Terminal.Active = false;
+  RemoveHostAgent(&Terminal);
+  endwin();
+  delscreen(Terminal.Term);
+  Terminal.Term = nullptr;
+  sigaction(SIGWINCH, &Terminal.SavedResizeAction, nullptr);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &Terminal.SavedModes);
+}
+
+bool LocalTerminalActive() {
+  return Terminal.Active;
+}
