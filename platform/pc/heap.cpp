@@ -6,8 +6,9 @@
 namespace {
 
 constexpr uint32_t DefaultHeapSize = DefaultHeapBytes;
-// Blocks are handed out in 16-byte paragraphs, as DOS does.
-constexpr uint32_t Granule = 16;
+// Blocks are exact byte counts (the rings are bytes), so a test can fill
+// the heap to the byte.
+constexpr uint32_t Granule = 1;
 
 uint32_t Rounded(uint32_t bytes) {
   return (bytes + Granule - 1) / Granule * Granule;

@@ -1,0 +1,113 @@
+#include "platform/pc/checkpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/pc/clock.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/io_bus.h"
+#include "platform/pc/machine_reset.h"
+#include "platform/pc/pic8259.h"
+
+namespace {
+
+struct PumpLog {
+  std::vector<int> Allowances;
+  std::vector<uint64_t> AtCheckpoint;
+  bool Busy = false;  // report that something happened
+  int Depth = 0;
+  int MaxDepth = 0;
+};
+PumpLog Pumps;
+
+bool RecordingPump(int maxBlockMs) {
+  ++Pumps.Depth;
+  if (Pumps.Depth > Pumps.MaxDepth) Pumps.MaxDepth = Pumps.Depth;
+  Pumps.Allowances.push_back(maxBlockMs);
+  Pumps.AtCheckpoint.push_back(CheckpointCount());
+  // The host's own work may touch the machine; that must not pump again.
+  PortIn(0x21);
+  Checkpoint();
+  --Pumps.Depth;
+  return Pumps.Busy;
+}
+
+class CheckpointTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetMachineForTests();
+    Pumps = PumpLog{};
+    UseVirtualClock(12 * 3600, 2026, 6, 1);
+    SetHostPump(RecordingPump);
+  }
+  void TearDown() override { ResetMachineForTests(); }
+};
+
+TEST_F(CheckpointTest, BusyHostIsPumpedEverySixtyFourCheckpoints) {
+  Pumps.Busy = true;
+  for (int i = 0; i < 640; ++i) Checkpoint();
+  ASSERT_EQ(Pumps.Allowances.size(), 10u);
+  for (size_t i = 0; i < Pumps.Allowances.size(); ++i) {
+    EXPECT_EQ(Pumps.Allowances[i], 0);
+    // The recording pump makes two checkpoints of its own each time.
+    EXPECT_EQ(Pumps.AtCheckpoint[i], 64 * (i + 1) + 2 * i);
+  }
+  EXPECT_EQ(Pumps.MaxDepth, 1);
+}
+
+TEST_F(CheckpointTest, IdleRunLetsTheHostBlock) {
+  for (int i = 0; i < IdleCheckpointRun; ++i) Checkpoint();
+  for (int allowance : Pumps.Allowances) EXPECT_EQ(allowance, 0);
+  Checkpoint();
+  ASSERT_FALSE(Pumps.Allowances.empty());
+  EXPECT_EQ(Pumps.Allowances.back(), IdleBlockMs);
+  EXPECT_EQ(Pumps.MaxDepth, 1);
+}
+
+TEST_F(CheckpointTest, ProgressKeepsTheHostFromBlocking) {
+  for (int i = 0; i < 1000; ++i) {
+    NoteProgress();
+    Checkpoint();
+  }
+  EXPECT_FALSE(Pumps.Allowances.empty());
+  for (int allowance : Pumps.Allowances) EXPECT_EQ(allowance, 0);
+  EXPECT_EQ(ProgressCount(), 1000u);
+  EXPECT_EQ(CheckpointCount(), 1000u + Pumps.Allowances.size() * 2);
+}
+
+int Steps = 0;
+void CountStep() {
+  ++Steps;
+}
+
+void HandlerThatCheckpoints() {
+  for (int i = 0; i < 200; ++i) Checkpoint();
+  MasterPic.Write(0x20, 0x20);
+}
+
+TEST_F(CheckpointTest, DevicesStepEveryCheckpointButHandlersNeverPump) {
+  Steps = 0;
+  AddDeviceStep(CountStep);
+  AddDeviceStep(CountStep);  // once is enough
+  Pumps.Busy = true;
+  SetInterruptVector(0x0C, HandlerThatCheckpoints);
+  MasterPic.Write(0x21, 0x00);
+  MasterPic.SetLine(4, true);
+  Checkpoint();
+  EXPECT_EQ(Steps, 201);
+  EXPECT_TRUE(Pumps.Allowances.empty()) << "pumped from inside a handler";
+}
+
+TEST(CheckpointRealClockTest, PumpRunsOnCountOrTimeWhicheverComesFirst) {
+  ResetMachineForTests();
+  Pumps = PumpLog{};
+  Pumps.Busy = true;
+  SetHostPump(RecordingPump);
+  for (int i = 0; i < 640; ++i) Checkpoint();
+  EXPECT_GE(Pumps.Allowances.size(), 10u) << "at least every 64 checkpoints";
+  for (int allowance : Pumps.Allowances) EXPECT_EQ(allowance, 0);
+  ResetMachineForTests();
+}
+
+}  // namespace
