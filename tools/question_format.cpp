@@ -1,0 +1,117 @@
+// Records back to the question source, and the checks of a record file.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/console/cp437.h"
+#include "tools/question_source.h"
+
+namespace {
+
+std::string Hex(uint8_t b) {
+  char text[8];
+  std::snprintf(text, sizeof text, "\\x%02X", b);
+  return text;
+}
+
+bool IsHexDigit(uint8_t ch) {
+  return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+}
+
+// CP437 bytes as source text. Control bytes, a trailing blank (the source
+// drops those) and a backslash that would read as an escape are written as
+// escapes, so that building the text gives the same bytes.
+std::string SourceText(const uint8_t* chars, int length) {
+  std::string out;
+  for (int i = 0; i < length; ++i) {
+    const uint8_t b = chars[i];
+    const bool control = b < 0x20 || b == 0x7F;
+    const bool trailingBlank = b == ' ' && i == length - 1;
+    const bool escapeLike = b == '\\' && i + 3 < length && chars[i + 1] == 'x' &&
+                            IsHexDigit(chars[i + 2]) && IsHexDigit(chars[i + 3]);
+    if (control || trailingBlank || escapeLike) {
+      out += Hex(b);
+    } else {
+      out += Cp437Glyph(b);
+    }
+  }
+  return out;
+}
+
+int Shown(uint8_t length, int width) {
+  return length > width ? width : length;
+}
+
+bool IsSkipLine(const QuestionText60& line) {
+  static const uint8_t rest[59] = {};
+  return line.Length == 1 && line.Chars[0] == '\\' && std::memcmp(line.Chars + 1, rest, 59) == 0;
+}
+
+}  // namespace
+
+std::string FormatQuestionRecord(const QuestionRecord& record) {
+  std::string out;
+  const int lines = IsSkipLine(record.QuestionLines[1]) ? 1 : 2;
+  for (int i = 0; i < lines; ++i) {
+    const QuestionText60& line = record.QuestionLines[i];
+    if (line.Length > 60)
+      out += "# question line " + std::to_string(i + 1) + " is cut to its field\n";
+    out += "Q " + SourceText(line.Chars, Shown(line.Length, 60)) + "\n";
+  }
+  for (int n = 0; n < 4; ++n) {
+    const QuestionText30& answer = record.Answers[n];
+    if (answer.Length > 30) out += "# answer " + std::to_string(n + 1) + " is cut to its field\n";
+    out += std::to_string(n + 1) + " " + SourceText(answer.Chars, Shown(answer.Length, 30)) + "\n";
+  }
+  const uint8_t key = record.CorrectKey;
+  if (key >= '1' && key <= '4') {
+    out += "A " + std::string(1, char(key)) + "\n";
+  } else {
+    out += "# the correct key is not 1-4\nA " + Hex(key) + "\n";
+  }
+  return out;
+}
+
+std::vector<QuestionRecord> SplitQuestionFile(const std::string& bytes) {
+  std::vector<QuestionRecord> records(bytes.size() / QuestionRecordSize);
+  for (size_t i = 0; i < records.size(); ++i) {
+    std::memcpy(&records[i], bytes.data() + i * QuestionRecordSize, QuestionRecordSize);
+  }
+  return records;
+}
+
+std::vector<QuestionProblem> CheckQuestionFile(const std::string& bytes) {
+  std::vector<QuestionProblem> problems;
+  const std::vector<QuestionRecord> records = SplitQuestionFile(bytes);
+  for (size_t i = 0; i < records.size(); ++i) {
+    const QuestionRecord& record = records[i];
+    const int number = int(i);
+    for (int q = 0; q < 2; ++q) {
+      if (record.QuestionLines[q].Length > 60) {
+        problems.push_back({number, "question line " + std::to_string(q + 1) + " has length " +
+                                        std::to_string(record.QuestionLines[q].Length) +
+                                        ", past its field of 60"});
+      }
+    }
+    for (int n = 0; n < 4; ++n) {
+      if (record.Answers[n].Length > 30) {
+        problems.push_back({number, "answer " + std::to_string(n + 1) + " has length " +
+                                        std::to_string(record.Answers[n].Length) +
+                                        ", past its field of 30"});
+      }
+    }
+    if (record.CorrectKey < '1' || record.CorrectKey > '4') {
+      problems.push_back({number, "correct key " + Hex(record.CorrectKey) + " is not 1-4"});
+    }
+  }
+  const size_t rest = bytes.size() % QuestionRecordSize;
+  if (rest != 0) {
+    problems.push_back(
+        {int(records.size()), "partial record of " + std::to_string(rest) + " bytes at the end"});
+  }
+  if (records.empty() && rest == 0) problems.push_back({0, "no records"});
+  if (records.size() > size_t(MaxQuestionRecords)) {
+    problems.push_back(
+        {MaxQuestionRecords, "more than 32767 records; the door plays only the first 32767"});
+  }
+  return problems;
+}
