@@ -104,8 +104,8 @@ uint8_t Uart8250::Read(uint8_t offset) {
       break;
     case 2:
       value = Iir;
-      // Observed hardware: reading IIR clears the THR-empty cause only when
-      // IIR is reporting it; a read that reports another cause leaves it.
+      // Only a read that reports THR empty clears it: a driver that finds
+      // received data first must still see THR empty on its next look.
       if (value == 0x02) ThrEmptyPending = false;
       break;
     case 3:
@@ -191,6 +191,8 @@ bool Uart8250::Step() {
       moved = true;
     }
     if (moved) {
+      // No transmit shift register is modelled: the line takes the byte
+      // whole, so THR and the transmitter empty together.
       ThrFull = false;
       ThrEmptyPending = true;
       Lsr |= ThrEmpty | TxEmpty;
@@ -219,7 +221,8 @@ void Uart8250::Update() {
     Iir = 0x00;
   else
     Iir = 0x01;
-  // OUT2 gates the UART's interrupt output onto the bus.
+  // Observed PC wiring, not the chip: OUT2 gates the UART's interrupt
+  // output onto the bus, so without it no request reaches the 8259.
   Request = (Mcr & McrOut2) && Iir != 0x01;
 
   // Two UARTs wired to one request line drive it together.
