@@ -1,0 +1,89 @@
+// A connected stream socket as a transport (socket:FD, and the caller of a
+// listen or connect line).
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host/line_transports.h"
+
+namespace {
+
+struct StreamTransport : Transport {
+  explicit StreamTransport(int fd) : Fd(fd) {}
+  ~StreamTransport() override { Close(); }
+
+  long Read(uint8_t* buffer, size_t capacity) override {
+    if (Fd < 0) return -1;
+    while (true) {
+      ssize_t n = recv(Fd, buffer, capacity, MSG_DONTWAIT);
+      if (n > 0) return n;
+      if (n == 0) return -1;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+      return -1;
+    }
+  }
+
+  long Write(const uint8_t* data, size_t length) override {
+    if (Fd < 0) return -1;
+    while (true) {
+      ssize_t n = send(Fd, data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n >= 0) return n;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+      return -1;
+    }
+  }
+
+  bool Connected() override { return Fd >= 0; }
+
+  void Close() override {
+    if (Fd < 0) return;
+    shutdown(Fd, SHUT_RDWR);
+    close(Fd);
+    Fd = -1;
+  }
+
+  void AddPollFds(std::vector<pollfd>& fds, bool wantWrite) override {
+    if (Fd >= 0) fds.push_back({Fd, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0});
+  }
+
+  bool DefaultTelnet() const override { return true; }
+
+  int Fd;
+};
+
+}  // namespace
+
+std::unique_ptr<Transport> MakeStreamTransport(int fd) {
+  return std::make_unique<StreamTransport>(fd);
+}
+
+std::unique_ptr<Transport> MakeSocketTransport(int fd, std::string& error) {
+  std::string name = "socket " + std::to_string(fd);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    error = name + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  int type = 0;
+  socklen_t typeLength = sizeof type;
+  if (!S_ISSOCK(st.st_mode) || getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0) {
+    error = name + ": not a socket";
+    return nullptr;
+  }
+  if (type != SOCK_STREAM) {
+    error = name + ": not a stream socket";
+    return nullptr;
+  }
+  sockaddr_storage peer;
+  socklen_t peerLength = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
+    error = name + ": not connected";
+    return nullptr;
+  }
+  return MakeStreamTransport(fd);
+}

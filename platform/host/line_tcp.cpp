@@ -1,0 +1,156 @@
+// TCP lines: listen for one caller, or connect out.
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host/line_spec.h"
+#include "platform/host/line_transports.h"
+
+namespace {
+
+// Small writes go out at once: the door's text is interactive.
+void SetNoDelay(int fd) {
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+addrinfo* Resolve(const std::string& host, int port, bool passive, std::string& error,
+                  const std::string& what) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV | (passive ? AI_PASSIVE : 0);
+  addrinfo* found = nullptr;
+  std::string service = std::to_string(port);
+  int status = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  if (status != 0) {
+    error = what + LineAddressText(host, port) + ": " + gai_strerror(status);
+    return nullptr;
+  }
+  return found;
+}
+
+struct ListenTransport : Transport {
+  ~ListenTransport() override { Close(); }
+
+  // Takes the caller if one is waiting; the listening socket closes then.
+  void Accept() {
+    if (ListenFd < 0 || Caller) return;
+    int fd = accept4(ListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    SetNoDelay(fd);
+    close(ListenFd);
+    ListenFd = -1;
+    Caller = MakeStreamTransport(fd);
+  }
+
+  long Read(uint8_t* buffer, size_t capacity) override {
+    Accept();
+    if (Caller) return Caller->Read(buffer, capacity);
+    return Closed ? -1 : 0;
+  }
+  long Write(const uint8_t* data, size_t length) override {
+    Accept();
+    if (Caller) return Caller->Write(data, length);
+    return Closed ? -1 : 0;
+  }
+  bool Connected() override {
+    Accept();
+    return Caller && Caller->Connected();
+  }
+  void Close() override {
+    if (ListenFd >= 0) close(ListenFd);
+    ListenFd = -1;
+    if (Caller) Caller->Close();
+    Closed = true;
+  }
+  void AddPollFds(std::vector<pollfd>& fds, bool wantWrite) override {
+    if (Caller)
+      Caller->AddPollFds(fds, wantWrite);
+    else if (ListenFd >= 0)
+      fds.push_back({ListenFd, POLLIN, 0});
+  }
+  bool DefaultTelnet() const override { return true; }
+
+  int ListenFd = -1;
+  bool Closed = false;
+  std::unique_ptr<Transport> Caller;
+};
+
+}  // namespace
+
+std::unique_ptr<Transport> MakeListenTransport(const std::string& host, int port,
+                                               std::string& error, int* boundPort) {
+  std::string what = "cannot listen on ";
+  addrinfo* found = Resolve(host, port, true, error, what);
+  if (!found) return nullptr;
+  int lastError = 0;
+  int fd = -1;
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      lastError = errno;
+      continue;
+    }
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 1) != 0) {
+      lastError = errno;
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  if (fd < 0) {
+    error = what + LineAddressText(host, port) + ": " + std::strerror(lastError);
+    return nullptr;
+  }
+  if (boundPort) {
+    sockaddr_storage address;
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    *boundPort = address.ss_family == AF_INET6
+                     ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
+                     : ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+  }
+  auto transport = std::make_unique<ListenTransport>();
+  transport->ListenFd = fd;
+  return transport;
+}
+
+std::unique_ptr<Transport> MakeConnectTransport(const std::string& host, int port,
+                                                std::string& error) {
+  std::string what = "cannot connect to ";
+  addrinfo* found = Resolve(host, port, false, error, what);
+  if (!found) return nullptr;
+  int lastError = 0;
+  int fd = -1;
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      lastError = errno;
+      continue;
+    }
+    int status;
+    do status = connect(fd, a->ai_addr, a->ai_addrlen);
+    while (status != 0 && errno == EINTR);
+    if (status != 0) {
+      lastError = errno;
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  if (fd < 0) {
+    error = what + LineAddressText(host, port) + ": " + std::strerror(lastError);
+    return nullptr;
+  }
+  SetNoDelay(fd);
+  return MakeStreamTransport(fd);
+}

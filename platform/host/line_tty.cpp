@@ -1,0 +1,232 @@
+// A serial device through termios.
+#include "platform/host/line_tty.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/pc/clock.h"
+
+namespace {
+
+speed_t NearestSpeed(long baud) {
+  static const struct {
+    long Baud;
+    speed_t Speed;
+  } Speeds[] = {{50, B50},       {75, B75},        {110, B110},   {134, B134},     {150, B150},
+                {200, B200},     {300, B300},      {600, B600},   {1200, B1200},   {1800, B1800},
+                {2400, B2400},   {4800, B4800},    {9600, B9600}, {19200, B19200}, {38400, B38400},
+                {57600, B57600}, {115200, B115200}};
+  speed_t best = B9600;
+  long bestGap = -1;
+  for (const auto& s : Speeds) {
+    long gap = s.Baud > baud ? s.Baud - baud : baud - s.Baud;
+    if (bestGap < 0 || gap < bestGap) bestGap = gap, best = s.Speed;
+  }
+  return best;
+}
+
+}  // namespace
+
+TtyLine::TtyLine(const LineSpec& spec)
+    : Device(spec.Path),
+      CaptureFile(spec.CaptureFile),
+      StallMs(static_cast<int64_t>(spec.StallSeconds * 1000)) {}
+
+TtyLine::~TtyLine() {
+  Shut();
+}
+
+bool TtyLine::Open(std::string& error) {
+  Fd = open(Device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (Fd < 0) {
+    error = Device + ": " + std::strerror(errno);
+    return false;
+  }
+  termios t;
+  if (!isatty(Fd) || tcgetattr(Fd, &t) != 0) {
+    error = Device + ": not a tty";
+    close(Fd);
+    Fd = -1;
+    return false;
+  }
+  cfmakeraw(&t);
+  // The carrier is watched through the modem lines, never by the tty
+  // driver hanging the device up.
+  t.c_cflag |= CLOCAL | CREAD;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(Fd, TCSANOW, &t);
+  int lines = 0;
+  HasModemLines = ioctl(Fd, TIOCMGET, &lines) == 0;
+  ReadModemLines(ClockMillis());
+  if (!CaptureFile.empty()) {
+    CaptureFd = open(CaptureFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (CaptureFd < 0) {
+      error = "cannot open capture file " + CaptureFile + ": " + std::strerror(errno);
+      close(Fd);
+      Fd = -1;
+      return false;
+    }
+  }
+  return true;
+}
+
+void TtyLine::Shut() {
+  if (Fd >= 0) {
+    // Leave nothing the door sent behind if the device takes it now.
+    if (OutputStart < Output.size())
+      (void)!write(Fd, Output.data() + OutputStart, Output.size() - OutputStart);
+    close(Fd);
+  }
+  Fd = -1;
+  WriteCapture();
+  if (CaptureFd >= 0) close(CaptureFd);
+  CaptureFd = -1;
+}
+
+void TtyLine::WriteCapture() {
+  size_t done = 0;
+  while (CaptureFd >= 0 && done < Captured.size()) {
+    ssize_t n = write(CaptureFd, Captured.data() + done, Captured.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  Captured.clear();
+}
+
+void TtyLine::ReadModemLines(int64_t nowMs) {
+  LastModemPollMs = nowMs;
+  if (Fd < 0 || Gone) {
+    Inputs = HasModemLines ? 0 : 0x30;
+    return;
+  }
+  if (!HasModemLines) {
+    Inputs = 0xB0;
+    return;
+  }
+  int lines = 0;
+  if (ioctl(Fd, TIOCMGET, &lines) != 0) return;
+  Inputs = (lines & TIOCM_CTS ? 0x10 : 0) | (lines & TIOCM_DSR ? 0x20 : 0) |
+           (lines & TIOCM_RNG ? 0x40 : 0) | (lines & TIOCM_CAR ? 0x80 : 0);
+}
+
+bool TtyLine::CanSend() {
+  if (Fd < 0 || Gone) return true;
+  return Output.size() - OutputStart < OutputLimit;
+}
+
+void TtyLine::Send(uint8_t byte) {
+  if (CaptureFd >= 0) Captured.push_back(static_cast<char>(byte));
+  if (Fd < 0 || Gone) return;
+  Output.push_back(static_cast<char>(byte));
+}
+
+bool TtyLine::Receive(uint8_t& byte) {
+  if (InputStart >= Input.size()) return false;
+  byte = static_cast<uint8_t>(Input[InputStart++]);
+  if (InputStart == Input.size()) {
+    Input.clear();
+    InputStart = 0;
+  }
+  return true;
+}
+
+uint8_t TtyLine::ModemInputs() {
+  return Inputs;
+}
+
+void TtyLine::SetModemOutputs(uint8_t mcr) {
+  if (Fd < 0 || !HasModemLines) return;
+  int on = (mcr & 0x01 ? TIOCM_DTR : 0) | (mcr & 0x02 ? TIOCM_RTS : 0);
+  int off = (TIOCM_DTR | TIOCM_RTS) & ~on;
+  if (on) ioctl(Fd, TIOCMBIS, &on);
+  if (off) ioctl(Fd, TIOCMBIC, &off);
+}
+
+void TtyLine::SetFraming(uint16_t divisor, uint8_t lcr) {
+  if (Fd < 0) return;
+  termios t;
+  if (tcgetattr(Fd, &t) != 0) return;
+  speed_t speed = NearestSpeed(115200L / (divisor == 0 ? 65536L : divisor));
+  cfsetispeed(&t, speed);
+  cfsetospeed(&t, speed);
+  static const tcflag_t Sizes[4] = {CS5, CS6, CS7, CS8};
+  t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
+  t.c_cflag |= Sizes[lcr & 0x03];
+  if (lcr & 0x04) t.c_cflag |= CSTOPB;
+  if (lcr & 0x08) {
+    t.c_cflag |= PARENB;
+    if (!(lcr & 0x10)) t.c_cflag |= PARODD;
+    if (lcr & 0x20) t.c_cflag |= CMSPAR;
+  }
+  tcsetattr(Fd, TCSANOW, &t);
+}
+
+bool TtyLine::Pump() {
+  if (Fd < 0 || Gone) return false;
+  bool moved = false;
+  int64_t nowMs = ClockMillis();
+  size_t waiting = Input.size() - InputStart;
+  if (waiting < InputLimit) {
+    uint8_t buffer[ReadChunk];
+    ssize_t n = read(Fd, buffer, std::min(ReadChunk, InputLimit - waiting));
+    if (n > 0) {
+      if (InputStart > 0 && InputStart >= Input.size() / 2) {
+        Input.erase(0, InputStart);
+        InputStart = 0;
+      }
+      Input.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+      moved = true;
+    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      // EIO: a pty's other side has closed, or the device went away.
+      Gone = true;
+    }
+  }
+  if (!Gone && OutputStart < Output.size()) {
+    ssize_t n = write(Fd, Output.data() + OutputStart, Output.size() - OutputStart);
+    if (n > 0) {
+      OutputStart += static_cast<size_t>(n);
+      FullSinceMs = -1;
+      if (OutputStart == Output.size()) Output.clear(), OutputStart = 0;
+      moved = true;
+    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      Gone = true;
+    }
+  }
+  if (!Gone && Output.size() - OutputStart >= OutputLimit) {
+    if (FullSinceMs < 0) FullSinceMs = nowMs;
+    // Nobody has taken a byte for this long: the line is as good as dead.
+    if (nowMs - FullSinceMs >= StallMs) Gone = true;
+  }
+  if (Gone) {
+    Output.clear();
+    OutputStart = 0;
+    moved = true;
+  }
+  uint8_t before = Inputs;
+  if (Gone || nowMs - LastModemPollMs >= ModemPollMs || nowMs < LastModemPollMs)
+    ReadModemLines(nowMs);
+  if (Inputs != before) moved = true;
+  if (!Captured.empty() && (Captured.size() >= 4096 || !moved)) WriteCapture();
+  return moved;
+}
+
+void TtyLine::AddPollFds(std::vector<pollfd>& fds) {
+  WriteCapture();
+  if (Fd < 0 || Gone) return;
+  fds.push_back({Fd, static_cast<short>(POLLIN | (OutputStart < Output.size() ? POLLOUT : 0)), 0});
+}
+
+int64_t TtyLine::NextDeadlineMs() {
+  if (Fd < 0 || Gone) return -1;
+  int64_t next = HasModemLines ? LastModemPollMs + ModemPollMs : -1;
+  if (FullSinceMs >= 0 && (next < 0 || FullSinceMs + StallMs < next)) next = FullSinceMs + StallMs;
+  return next;
+}

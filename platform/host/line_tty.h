@@ -1,0 +1,53 @@
+#pragma once
+// tty:DEVICE, a real serial device wired straight to the UART (no modem):
+// termios raw, rate and framing from the divisor and LCR, DTR and RTS from
+// MCR, CTS, DSR and DCD from the device. A device without modem lines (a
+// pty) shows CTS and DSR on, and DCD while its other side is open.
+#include <cstdint>
+#include <string>
+
+#include "platform/host/host_pump.h"
+#include "platform/host/line_spec.h"
+#include "platform/pc/uart8250.h"
+
+struct TtyLine : UartLine, HostAgent {
+  static constexpr size_t OutputLimit = 16 * 1024;
+  static constexpr size_t InputLimit = 64 * 1024;
+  static constexpr size_t ReadChunk = 4096;
+  // How often the modem lines are read from the device.
+  static constexpr int64_t ModemPollMs = 10;
+
+  explicit TtyLine(const LineSpec& spec);
+  ~TtyLine() override;
+  // Opens the device and the capture file. On failure false and
+  // "DEVICE: reason" in error.
+  bool Open(std::string& error);
+  void Shut();
+
+  bool CanSend() override;
+  void Send(uint8_t byte) override;
+  bool Receive(uint8_t& byte) override;
+  uint8_t ModemInputs() override;
+  void SetModemOutputs(uint8_t mcr) override;
+  void SetFraming(uint16_t divisor, uint8_t lcr) override;
+
+  bool Pump() override;
+  void AddPollFds(std::vector<pollfd>& fds) override;
+  int64_t NextDeadlineMs() override;
+
+  std::string Device;
+  std::string CaptureFile;
+  int64_t StallMs = 60000;
+  int Fd = -1;
+  int CaptureFd = -1;
+  bool HasModemLines = false;
+  bool Gone = false;  // the device failed or a pty's other side closed
+  uint8_t Inputs = 0x30;
+  int64_t LastModemPollMs = -1;
+  int64_t FullSinceMs = -1;
+  std::string Output, Input, Captured;
+  size_t OutputStart = 0, InputStart = 0;
+
+  void ReadModemLines(int64_t nowMs);
+  void WriteCapture();
+};

@@ -1,0 +1,82 @@
+// Telnet through libtelnet; the NVT end-of-line rule is ours, since the
+// library passes CR NUL and CR LF through as data.
+#include "platform/host/telnet_codec.h"
+
+#include <stddef.h>
+
+#include <libtelnet.h>
+
+namespace {
+
+const telnet_telopt_t ServerOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+void TakeData(TelnetCodec& codec, const char* buffer, size_t size) {
+  if (!codec.DataOut) return;
+  for (size_t i = 0; i < size; ++i) {
+    char c = buffer[i];
+    if (codec.AfterCr && (c == '\0' || c == '\n')) {
+      codec.AfterCr = false;
+      continue;
+    }
+    codec.AfterCr = c == '\r';
+    codec.DataOut->push_back(c);
+  }
+}
+
+void OnTelnetEvent(telnet_t*, telnet_event_t* event, void* user) {
+  TelnetCodec& codec = *static_cast<TelnetCodec*>(user);
+  switch (event->type) {
+    case TELNET_EV_DATA:
+      TakeData(codec, event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_SEND:
+      if (codec.PeerOut) codec.PeerOut->append(event->data.buffer, event->data.size);
+      break;
+    default:
+      // Commands, negotiation results, subnegotiations and the library's
+      // complaints about malformed sequences carry nothing for the door.
+      break;
+  }
+}
+
+}  // namespace
+
+TelnetCodec::TelnetCodec() {
+  Telnet = telnet_init(ServerOptions, OnTelnetEvent, 0, this);
+}
+
+TelnetCodec::~TelnetCodec() {
+  if (Telnet) telnet_free(Telnet);
+}
+
+void TelnetCodec::Start(std::string& toPeer) {
+  if (!Telnet) return;
+  PeerOut = &toPeer;
+  telnet_negotiate(Telnet, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(Telnet, TELNET_WILL, TELNET_TELOPT_SGA);
+  telnet_negotiate(Telnet, TELNET_WILL, TELNET_TELOPT_BINARY);
+  telnet_negotiate(Telnet, TELNET_DO, TELNET_TELOPT_BINARY);
+  PeerOut = nullptr;
+}
+
+void TelnetCodec::Decode(const uint8_t* bytes, size_t length, std::string& data,
+                         std::string& toPeer) {
+  if (!Telnet || length == 0) return;
+  DataOut = &data;
+  PeerOut = &toPeer;
+  telnet_recv(Telnet, reinterpret_cast<const char*>(bytes), length);
+  DataOut = nullptr;
+  PeerOut = nullptr;
+}
+
+void TelnetCodec::Encode(const uint8_t* bytes, size_t length, std::string& toPeer) {
+  if (!Telnet || length == 0) return;
+  PeerOut = &toPeer;
+  telnet_send(Telnet, reinterpret_cast<const char*>(bytes), length);
+  PeerOut = nullptr;
+}

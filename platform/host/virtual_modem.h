@@ -1,0 +1,36 @@
+#pragma once
+// A small Hayes modem between the UART and a host line. Data mode passes
+// bytes; three 01h with a guard time of silence before and after go to
+// command mode; there "ATH" hangs up and "ATO" goes back on line. Results
+// are numeric: "0" OK, "1" CONNECT, "4" ERROR, each followed by CR.
+#include <cstdint>
+#include <string>
+
+struct VirtualModem {
+  static constexpr uint8_t EscapeByte = 0x01;
+  static constexpr int64_t GuardMs = 1000;
+  static constexpr size_t CommandLimit = 64;
+
+  // A byte from the UART at clock time nowMs.
+  void Send(uint8_t byte, int64_t nowMs);
+  // Guard times that ran out by nowMs. True when anything changed.
+  bool Tick(int64_t nowMs);
+  // The clock time of the next guard-time decision; -1 for none.
+  int64_t NextDeadline() const;
+  // Caller's bytes reach the UART only in data mode.
+  bool InDataMode() const { return !CommandMode; }
+
+  std::string ToLine;  // data for the caller, in order
+  std::string ToUart;  // result codes for the door
+  bool HangUpRequested = false;
+
+  bool CommandMode = false;
+  int HeldEscapes = 0;            // 01h bytes held back until the guard decides
+  int64_t LastSendMs = -GuardMs;  // the start counts as silence
+  std::string Command;
+  bool CommandOverflow = false;
+
+  void ReleaseHeld();
+  void RunCommand();
+  void Reply(char code);
+};
