@@ -19,13 +19,20 @@ ExitStep StepBeforePorts = nullptr;
 constexpr InterruptHandler ChainEntries[5] = {nullptr, ChainEntry1, ChainEntry2, ChainEntry3,
                                               ChainEntry4};
 
-void ReleaseOwnedRings(PortRecord& rec) {
+// The sizes the rings were allocated with. A caller may set new sizes while
+// the port is open for the next OpenPort, which closes it first; the close
+// must give back the blocks it took, not blocks of the new sizes.
+uint16_t InAllocated[5];
+uint16_t OutAllocated[5];
+
+void ReleaseOwnedRings(uint16_t port) {
+  PortRecord& rec = PortTable[port];
   if (rec.InBufOwned && rec.InBuf) {
-    HeapRelease(rec.InBuf, rec.InSize);
+    HeapRelease(rec.InBuf, InAllocated[port]);
     rec.InBuf = nullptr;
   }
   if (rec.OutBufOwned && rec.OutBuf) {
-    HeapRelease(rec.OutBuf, rec.OutSize);
+    HeapRelease(rec.OutBuf, OutAllocated[port]);
     rec.OutBuf = nullptr;
   }
 }
@@ -187,13 +194,15 @@ bool OpenPort(uint16_t port, int32_t baud, uint16_t dataBits, uint16_t stopBits,
   if (ComError != 0) return false;
 
   if (rec.InBuf == nullptr) rec.InBuf = static_cast<uint8_t*>(HeapAllocate(rec.InSize));
+  InAllocated[port] = rec.InSize;
   rec.InHead = rec.InTail = 0;
   if (rec.OutBuf == nullptr) rec.OutBuf = static_cast<uint8_t*>(HeapAllocate(rec.OutSize));
+  OutAllocated[port] = rec.OutSize;
   rec.OutHead = rec.OutTail = 0;
   // The trial above makes this certain; a port without both rings must not open.
   if (rec.InBuf == nullptr || rec.OutBuf == nullptr) {
     ComError = 7;
-    ReleaseOwnedRings(rec);
+    ReleaseOwnedRings(port);
     return false;
   }
 
@@ -216,7 +225,7 @@ bool OpenPort(uint16_t port, int32_t baud, uint16_t dataBits, uint16_t stopBits,
 
   if (!LinkIntoChain(port)) {
     ComError = 9;
-    ReleaseOwnedRings(rec);
+    ReleaseOwnedRings(port);
     return false;
   }
 
@@ -257,7 +266,7 @@ void ClosePort(uint16_t port) {
 
   PortOut(rec.IoBase + UartIer, 0x00);
   UnlinkFromChain(port);
-  ReleaseOwnedRings(rec);
+  ReleaseOwnedRings(port);
   rec.IsOpen = false;
 }
 
