@@ -62,21 +62,20 @@ void AddDeviceStep(DeviceStepProc step) {
 
 void Checkpoint() {
   ++State.Checkpoints;
+  // The host's own work may touch the machine; the lines it is serving must
+  // not be stepped, nor the door's handlers run, from inside it.
+  if (State.InPump) return;
   uint64_t progressBefore = State.Progress;
 
   for (int i = 0; i < State.StepCount; ++i) State.Steps[i]();
 
-  if (!State.InPump) {
-    ++State.SincePump;
-    if (State.IdleRun >= IdleCheckpointRun) {
-      if (RunPump(IdleBlockMs)) State.IdleRun = 0;
-    } else if (PumpIsDue()) {
-      RunPump(0);
-    }
-    // Requests reach the door's handlers from the door's own calls only,
-    // never from inside the host's work.
-    DeliverInterrupts();
+  ++State.SincePump;
+  if (State.IdleRun >= IdleCheckpointRun) {
+    if (RunPump(IdleBlockMs)) State.IdleRun = 0;
+  } else if (PumpIsDue()) {
+    RunPump(0);
   }
+  DeliverInterrupts();
 
   if (State.Progress == progressBefore) {
     ++State.IdleRun;

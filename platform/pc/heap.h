@@ -3,6 +3,7 @@
 // can happen and be tested. The bound is a machine setting (--heap).
 #include <cstdint>
 
+// A machine setting, made before the door starts: it empties the heap.
 void SetHeapSize(uint32_t bytes);
 void* HeapAllocate(uint32_t bytes);  // nullptr when no free block is large enough
 void HeapRelease(void* block, uint32_t bytes);

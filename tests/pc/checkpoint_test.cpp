@@ -44,9 +44,17 @@ class CheckpointTest : public ::testing::Test {
   void TearDown() override { ResetMachineForTests(); }
 };
 
+int Steps = 0;
+void CountStep() {
+  ++Steps;
+}
+
 TEST_F(CheckpointTest, BusyHostIsPumpedEverySixtyFourCheckpoints) {
+  Steps = 0;
+  AddDeviceStep(CountStep);
   Pumps.Busy = true;
   for (int i = 0; i < 640; ++i) Checkpoint();
+  EXPECT_EQ(Steps, 640) << "no device steps from inside the pump";
   ASSERT_EQ(Pumps.Allowances.size(), 10u);
   for (size_t i = 0; i < Pumps.Allowances.size(); ++i) {
     EXPECT_EQ(Pumps.Allowances[i], 0);
@@ -74,11 +82,6 @@ TEST_F(CheckpointTest, ProgressKeepsTheHostFromBlocking) {
   for (int allowance : Pumps.Allowances) EXPECT_EQ(allowance, 0);
   EXPECT_EQ(ProgressCount(), 1000u);
   EXPECT_EQ(CheckpointCount(), 1000u + Pumps.Allowances.size() * 2);
-}
-
-int Steps = 0;
-void CountStep() {
-  ++Steps;
 }
 
 void HandlerThatCheckpoints() {
