@@ -85,6 +85,46 @@ TEST_F(TextFiles, ALongFileWithoutCarriageReturnsStaysInBounds) {
   EXPECT_EQ(lines[0], data.substr(0, 255));
 }
 
+// The line rules read straight off a whole string, with no buffer: the
+// buffered reader must give the same lines wherever the 128-byte
+// boundaries fall.
+std::vector<std::string> LinesOfWholeText(const std::string& data) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < data.size() && data[at] != '\x1a') {
+    std::string line;
+    while (at < data.size() && data[at] != '\r' && data[at] != '\x1a') {
+      if (line.size() < 255) line += data[at];
+      ++at;
+    }
+    if (at < data.size() && data[at] == '\r') {
+      ++at;
+      if (at < data.size() && data[at] == '\n') ++at;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(TextFiles, BufferBoundariesChangeNoLine) {
+  const char alphabet[] = {'\r', '\n', '\x1a', 'a', 'b', '\0', '\xff'};
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string data;
+    size_t length = next() % 700;
+    for (size_t i = 0; i < length; ++i) {
+      // Mostly text, with line ends and now and then a ^Z.
+      uint32_t pick = next() % 100;
+      data += pick < 70 ? alphabet[3 + pick % 4] : pick < 98 ? alphabet[pick % 2] : alphabet[2];
+    }
+    EXPECT_EQ(ReadAll(data), LinesOfWholeText(data)) << "round " << round;
+  }
+}
+
 TEST_F(TextFiles, WrittenTextWaitsInTheBufferUntilClose) {
   SharedTextFile file;
   Bind(file, "OUT.TXT");
