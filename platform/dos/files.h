@@ -18,7 +18,7 @@ enum : uint16_t {
   DosInvalidHandle = 6,
   DosInsufficientMemory = 8,
   DosInvalidAccess = 12,
-  DosWriteFault = 29,   // a write that could not complete (disk full, I/O error)
+  DosWriteFault = 29,  // a write that could not complete (disk full, I/O error)
   DosReadFault = 30,
 };
 
