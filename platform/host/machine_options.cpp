@@ -125,6 +125,9 @@ bool ParseOne(const std::string& arg, const std::string& name, bool hasValue,
     if (!o.ComLines[index].empty()) return Fail(error, "option given twice: " + Quoted(arg));
     std::string lineError;
     if (!CheckComLineSpec(value, lineError)) {
+      if (lineError.size() > 2 * QuotedOptionLimit) {
+        lineError = lineError.substr(0, 2 * QuotedOptionLimit) + "...";
+      }
       return Fail(error, "bad option " + Quoted(arg) + ": " + lineError);
     }
     o.ComLines[index] = value;

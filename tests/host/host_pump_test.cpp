@@ -1,0 +1,201 @@
+// The host pump: every agent each round, the virtual clock moved to the
+// nearest deadline when nothing happened, signals acted on in the pump.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <unistd.h>
+
+#include "platform/dos/exit.h"
+#include "platform/host/host_pump.h"
+#include "platform/host/signals.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine_reset.h"
+
+namespace {
+
+// An agent that has work at a clock time and records when it ran.
+struct TimedAgent : HostAgent {
+  int64_t DueMs = -1;
+  std::vector<int64_t> RanAt;
+  int Pumps = 0;
+  bool Pump() override {
+    ++Pumps;
+    if (DueMs < 0 || ClockMillis() < DueMs) return false;
+    RanAt.push_back(ClockMillis());
+    DueMs = -1;
+    return true;
+  }
+  int64_t NextDeadlineMs() override { return DueMs; }
+};
+
+struct PumpTest : testing::Test {
+  void SetUp() override {
+    ResetMachineForTests();
+    UseVirtualClock(12 * 3600, 2026, 12, 22);
+  }
+  void TearDown() override { ResetClock(); }
+};
+
+TEST_F(PumpTest, IdlePumpsMoveTheVirtualClockToTheNearestDeadline) {
+  TimedAgent soon, later, none;
+  AddHostAgent(&soon);
+  AddHostAgent(&later);
+  AddHostAgent(&none);
+  int64_t start = ClockMillis();
+  soon.DueMs = start + 3;
+  later.DueMs = start + 12;
+
+  EXPECT_TRUE(HostPump(5));  // jumps 3 ms, then soon runs
+  EXPECT_EQ(ClockMillis(), start + 3);
+  EXPECT_EQ(soon.RanAt, std::vector<int64_t>{start + 3});
+  EXPECT_FALSE(HostPump(5));  // never more than the allowance
+  EXPECT_EQ(ClockMillis(), start + 8);
+  EXPECT_TRUE(HostPump(5));
+  EXPECT_EQ(later.RanAt, std::vector<int64_t>{start + 12});
+  EXPECT_FALSE(HostPump(5));  // no deadline left: the small idle step
+  EXPECT_EQ(ClockMillis(), start + 17);
+  EXPECT_FALSE(HostPump(0));  // no allowance: no time passes
+  EXPECT_EQ(ClockMillis(), start + 17);
+  EXPECT_EQ(none.Pumps, 9);  // every agent, twice in each idle round
+
+  RemoveHostAgent(&soon);
+  RemoveHostAgent(&later);
+  RemoveHostAgent(&none);
+}
+
+// An agent that never has anything to do but reports a deadline it has
+// already passed (as one might after a missed step).
+struct StaleAgent : HostAgent {
+  bool Pump() override { return false; }
+  int64_t NextDeadlineMs() override { return 0; }
+};
+
+TEST_F(PumpTest, APassedDeadlineDoesNotHoldTheClock) {
+  StaleAgent stale;
+  AddHostAgent(&stale);
+  ClockAdvance(100);
+  int64_t start = ClockMillis();
+  HostPump(5);
+  EXPECT_EQ(ClockMillis(), start + 5);
+  RemoveHostAgent(&stale);
+}
+
+TEST_F(PumpTest, WorkDoneMeansNoIdleStep) {
+  TimedAgent busy;
+  busy.DueMs = 0;
+  AddHostAgent(&busy);
+  int64_t start = ClockMillis();
+  EXPECT_TRUE(HostPump(5));
+  EXPECT_EQ(ClockMillis(), start);
+  RemoveHostAgent(&busy);
+}
+
+// Agents that call back into the pump or take agents away while it runs.
+struct ReentrantAgent : HostAgent {
+  bool InnerResult = true;
+  HostAgent* RemoveMe = nullptr;
+  int Pumps = 0;
+  bool Pump() override {
+    ++Pumps;
+    InnerResult = HostPump(5);
+    if (RemoveMe) RemoveHostAgent(RemoveMe);
+    return false;
+  }
+};
+
+TEST_F(PumpTest, ThePumpDoesNotRunInsideItselfAndAgentsMayLeaveMidRound) {
+  ReentrantAgent first;
+  TimedAgent second, third;
+  first.RemoveMe = &second;
+  AddHostAgent(&first);
+  AddHostAgent(&second);
+  AddHostAgent(&third);
+  AddHostAgent(&third);  // once only
+  HostPump(0);
+  EXPECT_FALSE(first.InnerResult);
+  EXPECT_EQ(first.Pumps, 1);
+  EXPECT_EQ(second.Pumps, 0);  // left before its turn
+  EXPECT_EQ(third.Pumps, 1);
+  first.RemoveMe = nullptr;
+  HostPump(0);
+  EXPECT_EQ(second.Pumps, 0);
+  EXPECT_EQ(third.Pumps, 2);
+  RemoveHostAgent(&first);
+  RemoveHostAgent(&third);
+}
+
+// On the real clock an idle pump waits on the agents' descriptors: a pipe
+// with a byte in it ends the wait, and the agent reads it in the same call.
+struct PipeAgent : HostAgent {
+  int Fd = -1;
+  int Bytes = 0;
+  bool Pump() override {
+    char c;
+    if (read(Fd, &c, 1) == 1) {
+      ++Bytes;
+      return true;
+    }
+    return false;
+  }
+  void AddPollFds(std::vector<pollfd>& fds) override { fds.push_back({Fd, POLLIN, 0}); }
+};
+
+TEST_F(PumpTest, RealClockIdleWaitsOnTheAgentsDescriptors) {
+  ResetClock();
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  PipeAgent agent;
+  agent.Fd = fds[0];
+  AddHostAgent(&agent);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  EXPECT_TRUE(HostPump(1000));
+  EXPECT_EQ(agent.Bytes, 1);
+  RemoveHostAgent(&agent);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+struct SignalCase {
+  int Signal;
+  int ExitCode;
+};
+
+TEST(SignalsDeathTest, ANotedSignalEndsTheRunFromThePumpThroughTheExitChain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const SignalCase cases[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}};
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.Signal);
+    EXPECT_EXIT(
+        {
+          ResetMachineForTests();
+          InstallSignalHandlers();
+          SetStdioHangup(false);
+          SetMachineShutdown([] { std::fputs("machine shut down\n", stderr); });
+          raise(c.Signal);
+          // The handler only noted it: the run goes on until the pump.
+          std::fputs("still running\n", stderr);
+          HostPump(0);
+          std::_Exit(1);
+        },
+        testing::ExitedWithCode(c.ExitCode), "still running\nmachine shut down");
+  }
+}
+
+TEST(SignalsDeathTest, PipeAndFileSizeSignalsAreIgnored) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        raise(SIGPIPE);
+        raise(SIGXFSZ);
+        int fds[2];
+        if (pipe(fds) != 0) std::_Exit(2);
+        close(fds[0]);
+        // A write to a pipe nobody reads fails instead of ending the process.
+        std::_Exit(write(fds[1], "x", 1) < 0 ? 7 : 3);
+      },
+      testing::ExitedWithCode(7), "");
+}
+
+}  // namespace
