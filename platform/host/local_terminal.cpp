@@ -37,8 +37,6 @@ using SteadyClock = std::chrono::steady_clock;
 // Frames closer together than this are merged: a door writes a character at
 // a time, and the sysop's eye needs no more than this.
 constexpr auto PaintInterval = std::chrono::milliseconds(8);
-// Input is looked at no more often than this between blocking polls.
-constexpr auto InputInterval = std::chrono::microseconds(250);
 
 volatile sig_atomic_t ResizeNoted = 0;
 
@@ -65,7 +63,6 @@ struct LocalTerminal : HostAgent {
   uint64_t PaintedVersion = 0;
   int PaintedBells = 0;
   SteadyClock::time_point LastPaint{};
-  SteadyClock::time_point LastInputCheck{};
   SteadyClock::time_point LastInputByte{};
   KeyDecoder Decoder;
   std::vector<DecodedKey> Keys;
@@ -118,8 +115,7 @@ attr_t LocalTerminal::Attributes(uint8_t attr) const {
 
 bool LocalTerminal::ReadInput(SteadyClock::time_point now) {
   bool keysCame = false;
-  if (InputOpen && now - LastInputCheck >= InputInterval) {
-    LastInputCheck = now;
+  if (InputOpen) {
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     if (poll(&fd, 1, 0) > 0) {
       uint8_t buffer[256];
