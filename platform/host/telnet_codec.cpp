@@ -4,6 +4,8 @@
 
 #include <stddef.h>
 
+#include <cstring>
+
 #include <libtelnet.h>
 
 namespace {
@@ -17,6 +19,7 @@ const telnet_telopt_t ServerOptions[] = {
 
 void TakeData(TelnetCodec& codec, const char* buffer, size_t size) {
   if (!codec.DataOut) return;
+  if (codec.SkippingSubnegotiation) return;
   for (size_t i = 0; i < size; ++i) {
     char c = buffer[i];
     if (codec.AfterCr && (c == '\0' || c == '\n')) {
@@ -36,6 +39,17 @@ void OnTelnetEvent(telnet_t*, telnet_event_t* event, void* user) {
       break;
     case TELNET_EV_SEND:
       if (codec.PeerOut) codec.PeerOut->append(event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_WARNING:
+    case TELNET_EV_ERROR:
+      // The library gives up on a subnegotiation longer than its buffer and
+      // passes the rest of it on as data: that is dropped up to its IAC SE.
+      // (0.21 leaves the event's error code unset; its message tells.)
+      if (event->error.msg && std::strstr(event->error.msg, "buffer size limit"))
+        codec.SkippingSubnegotiation = true;
+      break;
+    case TELNET_EV_IAC:
+      if (event->iac.cmd == TELNET_SE) codec.SkippingSubnegotiation = false;
       break;
     default:
       // Commands, negotiation results, subnegotiations and the library's
