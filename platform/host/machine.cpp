@@ -19,12 +19,7 @@
 #include "platform/dos/system.h"
 #include "platform/host/com_lines.h"
 #include "platform/host/host_pump.h"
-#if __has_include("platform/host/local_terminal.h")
 #include "platform/host/local_terminal.h"
-#else
-bool StartLocalTerminal(std::string& error);
-void StopLocalTerminal();
-#endif
 #include "platform/host/machine_options.h"
 #include "platform/host/script_side.h"
 #include "platform/host/signals.h"

@@ -3,11 +3,8 @@
 
 #include <csignal>
 
+#include "platform/host/line_stdio.h"
 #include "platform/host/machine_stop.h"
-
-// The stdio line's own hang-up (lost carrier). Weak, so that the machine
-// still links and ends the run on SIGHUP if no stdio line is built in.
-void NoteHangupSignal() __attribute__((weak));
 
 namespace {
 
@@ -55,7 +52,7 @@ void SetStdioHangup(bool stdioLine) {
 void ActOnNotedSignals() {
   if (HangupNoted) {
     HangupNoted = 0;
-    if (StdioHangup && NoteHangupSignal) {
+    if (StdioHangup) {
       NoteHangupSignal();
     } else {
       RequestMachineStop("", SignalExitBase + SIGHUP);
