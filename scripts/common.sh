@@ -1,0 +1,45 @@
+# Shared by the set-up, play and test commands: the packages the project
+# needs on Debian 12, and one configure-and-build step.
+# shellcheck shell=bash
+
+QX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+QX_JOBS="$(nproc 2>/dev/null || echo 4)"
+
+# Debian 12 packages: toolchain, GoogleTest, Google Benchmark, ncurses,
+# libtelnet, and what the end-to-end tests drive (tmux, a telnet client).
+QX_PACKAGES=(g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  libncurses-dev libtelnet-dev tmux telnet clang clang-format)
+
+qx_missing_packages() {
+  local p
+  for p in "${QX_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+# Installs what is missing when run as root; otherwise names it and goes on
+# (the build then says what it lacks).
+qx_install_packages() {
+  local missing
+  missing="$(qx_missing_packages | tr '\n' ' ')"
+  [ -z "${missing// /}" ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: $missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    # shellcheck disable=SC2086
+    apt-get install -y -q $missing
+  else
+    echo "Missing packages: $missing" >&2
+    echo "Install them with: sudo apt-get install $missing" >&2
+  fi
+}
+
+# qx_build DIR [CMAKE ARGS...]: configure DIR from the repository and build
+# everything in it (the door, the tools, QUORIXTG.DAT, tests, benchmarks).
+qx_build() {
+  local dir="$1"
+  shift
+  cmake -S "$QX_ROOT" -B "$dir" "$@"
+  cmake --build "$dir" -j"$QX_JOBS"
+}
