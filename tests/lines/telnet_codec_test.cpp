@@ -11,7 +11,9 @@ namespace {
 const char IAC = '\xFF', SB = '\xFA', SE = '\xF0', WILL = '\xFB', WONT = '\xFC', DO = '\xFD',
            DONT = '\xFE', NOP = '\xF1', AYT = '\xF6';
 
-std::string S(std::initializer_list<char> bytes) { return std::string(bytes); }
+std::string S(std::initializer_list<char> bytes) {
+  return std::string(bytes);
+}
 
 std::string Bytes(const std::string& s) {
   std::string out;
@@ -67,8 +69,8 @@ TEST(TelnetCodec, GoldenStreamsDecodeAlikeAtEverySplit) {
 }
 
 TEST(TelnetCodec, EveryByteFedAloneDecodesAsAWhole) {
-  std::string stream = S({'A', IAC, IAC, IAC, SB, 1, 2, IAC, SE, '\r', '\0', IAC, DO, 3, 'B',
-                          '\r', '\n', IAC, NOP, 'C'});
+  std::string stream = S({'A',  IAC, IAC, IAC, SB,  1,    2,    IAC, SE,  '\r',
+                          '\0', IAC, DO,  3,   'B', '\r', '\n', IAC, NOP, 'C'});
   TelnetCodec codec;
   std::string start, data, toPeer;
   codec.Start(start);
@@ -103,8 +105,7 @@ TEST(TelnetCodec, OffersAtStartAndRefusesTheRestWithoutLoops) {
     TelnetCodec fresh;
     std::string ignored;
     fresh.Start(ignored);
-    fresh.Decode(reinterpret_cast<const uint8_t*>(c.Client.data()), c.Client.size(), data,
-                 replies);
+    fresh.Decode(reinterpret_cast<const uint8_t*>(c.Client.data()), c.Client.size(), data, replies);
     EXPECT_EQ(Bytes(replies), Bytes(c.Reply));
     EXPECT_EQ(data, "");
   }
@@ -120,7 +121,10 @@ TEST(TelnetCodec, FloodsAndLongSubnegotiationsLoseNoData) {
   stream += S({IAC, SE});
   stream += "after";
   for (int i = 0; i < 5000; ++i) stream += S({IAC, IAC});
-  std::string expected = "before" "after" + std::string(5000, IAC);
+  std::string expected =
+      "before"
+      "after" +
+      std::string(5000, IAC);
   for (size_t split : {size_t(0), stream.size() / 3, stream.size() - 3}) {
     SCOPED_TRACE("split at " + std::to_string(split));
     std::string data = DecodeSplit(stream, split);

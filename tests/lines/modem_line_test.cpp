@@ -1,0 +1,282 @@
+// The modem line over a socketpair: the escape and ATH on the virtual clock,
+// telnet, utf8, capture and pacing at the line's edges, and every way a
+// connection ends.
+#include "platform/host/modem_line.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/host/line_transports.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine_reset.h"
+#include "tests/lines/line_harness.h"
+
+namespace {
+
+constexpr uint8_t Dcd = 0x80;
+
+struct ModemLineTest : ::testing::Test {
+  void SetUp() override {
+    ResetMachineForTests();
+    UseVirtualClock(12 * 3600, 2026, 5, 1);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  }
+  void TearDown() override {
+    line.reset();
+    if (fds[1] >= 0) close(fds[1]);
+    ResetMachineForTests();
+  }
+  // The line on fds[0]; the test is the caller on fds[1].
+  ModemLine& Open(const std::string& flags = "raw") {
+    LineSpec spec;
+    std::string error;
+    EXPECT_TRUE(ParseLineSpec(
+        "socket:" + std::to_string(fds[0]) + (flags.empty() ? "" : ",") + flags, spec, error))
+        << error;
+    line = std::make_unique<ModemLine>(MakeSocketTransport(fds[0], error), spec);
+    EXPECT_TRUE(line->Open(error)) << error;
+    line->Pump();
+    return *line;
+  }
+  void Wait(int64_t ms) {
+    ClockAdvance(ms);
+    line->Pump();
+  }
+  int fds[2] = {-1, -1};
+  std::unique_ptr<ModemLine> line;
+};
+
+TEST_F(ModemLineTest, EscapeAndAthHangUpAndAnswerZero) {
+  ModemLine& m = Open();
+  EXPECT_EQ(m.ModemInputs() & Dcd, Dcd);
+  GiveToLine(m, m, "bye\r\n");
+  Settle(m);
+  Wait(2000);
+  GiveToLine(m, m, "\x01\x01\x01");
+  Wait(999);
+  EXPECT_EQ(TakeFromLine(m, m, 2, 5), "");  // the guard after is still running
+  EXPECT_EQ(m.NextDeadlineMs(), ClockMillis() + 1);
+  Wait(1);
+  EXPECT_EQ(TakeFromLine(m, m, 2, 5), "0\r");
+  GiveToLine(m, m, "ATH\r");
+  m.Pump();
+  EXPECT_EQ(TakeFromLine(m, m, 2, 5), "0\r");
+  EXPECT_EQ(m.ModemInputs() & Dcd, 0);
+  // The caller got the text before the escape, then the end of the line.
+  EXPECT_EQ(ReadPeer(fds[1], 100), "bye\r\n");
+  char c;
+  EXPECT_EQ(read(fds[1], &c, 1), 0);
+}
+
+TEST_F(ModemLineTest, EscapeBytesInsideTextReachTheCaller) {
+  ModemLine& m = Open();
+  Wait(5000);
+  std::string text =
+      "A\x01\x01\x01"
+      "B\x01\x01\x01\x01"
+      "C";
+  GiveToLine(m, m, text);
+  Wait(1500);
+  Settle(m);
+  EXPECT_EQ(ReadPeer(fds[1], 100), text);
+  EXPECT_EQ(m.ModemInputs() & Dcd, Dcd);
+  EXPECT_TRUE(m.Modem.InDataMode());
+}
+
+TEST_F(ModemLineTest, CallerBytesWaitWhileInCommandMode) {
+  ModemLine& m = Open();
+  Wait(2000);
+  GiveToLine(m, m, "\x01\x01\x01");
+  Wait(1000);
+  WritePeer(fds[1], "typed");
+  EXPECT_EQ(TakeFromLine(m, m, 10, 20), "0\r");
+  GiveToLine(m, m, "ATO\r");
+  EXPECT_EQ(TakeFromLine(m, m, 7, 20), "1\rtyped");
+}
+
+TEST_F(ModemLineTest, TelnetAtTheEdge) {
+  ModemLine& m = Open("");  // a socket speaks telnet unless told raw
+  Settle(m);
+  std::string offers = ReadPeer(fds[1], 100);
+  EXPECT_EQ(offers, std::string("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFB\x00\xFF\xFD\x00", 12));
+  WritePeer(fds[1], std::string("a\xFF\xFF"
+                                "b\r\n"
+                                "c\r\0d\xFF\xFD\x18",
+                                13));
+  EXPECT_EQ(TakeFromLine(m, m, 7, 50),
+            "a\xFF"
+            "b\rc\rd");
+  // The refusal went straight to the caller, past the modem.
+  Settle(m);
+  EXPECT_EQ(ReadPeer(fds[1], 100), "\xFF\xFC\x18");
+  GiveToLine(m, m, "x\xFFy");
+  Settle(m);
+  EXPECT_EQ(ReadPeer(fds[1], 100), "x\xFF\xFFy");
+}
+
+TEST_F(ModemLineTest, Utf8AtTheEdge) {
+  ModemLine& m = Open("raw,utf8");
+  GiveToLine(m, m, "\xC9\xCD\xBB\x1B[1m\r\n");
+  Settle(m);
+  EXPECT_EQ(ReadPeer(fds[1], 100), "╔═╗\x1B[1m\r\n");
+  // é (82h), then a character CP437 has none of, then one split across writes.
+  WritePeer(fds[1], "\xC3\xA9\xE2\x82\xAC\xE2\x96");
+  EXPECT_EQ(TakeFromLine(m, m, 2, 20), "\x82?");
+  WritePeer(fds[1], "\x91x");
+  EXPECT_EQ(TakeFromLine(m, m, 2, 20), "\xB0x");
+}
+
+TEST_F(ModemLineTest, CaptureHoldsWhatTheUartSentBeforeTheModem) {
+  char dir[] = "/tmp/qx_lines_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string file = std::string(dir) + "/capture.bin";
+  {
+    std::ofstream earlier(file);
+    earlier << "earlier|";
+  }
+  ModemLine& m = Open("raw,capture=" + file);
+  GiveToLine(m, m, "hello\xFF");
+  Wait(1500);
+  GiveToLine(m, m, "\x01\x01\x01");
+  Wait(1500);
+  GiveToLine(m, m, "ATH\r");
+  m.Pump();
+  line.reset();
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  EXPECT_EQ(all.str(),
+            "earlier|hello\xFF\x01\x01\x01"
+            "ATH\r");
+  unlink(file.c_str());
+  rmdir(dir);
+}
+
+TEST_F(ModemLineTest, PaceFollowsTheDivisor) {
+  const struct {
+    const char* Flags;
+    uint16_t Divisor;
+    int64_t LeastMs, MostMs;
+  } cases[] = {
+      // The first byte goes at once, 99 byte times follow.
+      {"raw,pace", 12, 102, 105},  // 9600 baud: 1.04 ms a byte
+      {"raw,pace", 48, 411, 414},  // 2400 baud: 4.17 ms a byte
+      {"raw", 12, 0, 0},           // unpaced: as fast as it goes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Flags) + " divisor " + std::to_string(c.Divisor));
+    ModemLine& m = Open(c.Flags);
+    m.SetFraming(c.Divisor, 0x03);
+    int64_t start = ClockMillis();
+    for (int sent = 0; sent < 100;) {
+      if (m.CanSend()) {
+        m.Send('x');
+        ++sent;
+      } else {
+        int64_t due = m.NextDeadlineMs();
+        ASSERT_GT(due, ClockMillis());
+        ClockAdvance(due - ClockMillis());
+      }
+      m.Pump();
+    }
+    int64_t spent = ClockMillis() - start;
+    EXPECT_GE(spent, c.LeastMs);
+    EXPECT_LE(spent, c.MostMs);
+    Settle(m);
+    EXPECT_EQ(ReadPeer(fds[1], 100).size(), 100u);
+    line.reset();
+    close(fds[1]);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  }
+}
+
+TEST_F(ModemLineTest, AMegabyteEachWayArrivesWhole) {
+  ModemLine& m = Open();
+  std::string burst;
+  for (int i = 0; i < 1 << 20; ++i) burst.push_back(static_cast<char>((i * 7 + i / 251) & 0xFF));
+  // Caller to door: the peer writes as fast as the socket takes it.
+  size_t written = 0;
+  std::string got;
+  for (int round = 0; round < 100000 && got.size() < burst.size(); ++round) {
+    if (written < burst.size()) {
+      ssize_t n = send(fds[1], burst.data() + written, burst.size() - written, MSG_DONTWAIT);
+      if (n > 0) written += static_cast<size_t>(n);
+    }
+    got += TakeFromLine(m, m, burst.size() - got.size(), 1);
+  }
+  EXPECT_EQ(got.size(), burst.size());
+  EXPECT_TRUE(got == burst);
+  // Door to caller: the UART sends while the peer reads.
+  std::string seen;
+  size_t sent = 0;
+  for (int round = 0; round < 1000000 && seen.size() < burst.size(); ++round) {
+    while (sent < burst.size() && m.CanSend()) m.Send(static_cast<uint8_t>(burst[sent++]));
+    ClockAdvance(1);
+    m.Pump();
+    seen += ReadPeer(fds[1], 0);
+  }
+  EXPECT_EQ(seen.size(), burst.size());
+  EXPECT_TRUE(seen == burst);
+  EXPECT_EQ(m.ModemInputs() & Dcd, Dcd);
+}
+
+TEST_F(ModemLineTest, HalfCloseDropsCarrierAfterTheLastBytes) {
+  ModemLine& m = Open();
+  WritePeer(fds[1], "last words");
+  shutdown(fds[1], SHUT_WR);
+  Settle(m);
+  EXPECT_EQ(m.ModemInputs() & Dcd, 0);
+  EXPECT_EQ(TakeFromLine(m, m, 10, 5), "last words");
+  // With nobody there, what the door still sends goes nowhere, at once.
+  EXPECT_TRUE(GiveToLine(m, m, "anyone?", 1));
+}
+
+TEST_F(ModemLineTest, ResetAndFailedWriteDropCarrier) {
+  ModemLine& m = Open();
+  close(fds[1]);
+  fds[1] = -1;
+  GiveToLine(m, m, "into the void");
+  Settle(m);
+  EXPECT_EQ(m.ModemInputs() & Dcd, 0);
+}
+
+TEST_F(ModemLineTest, StalledReaderCountsAsLostCarrier) {
+  ModemLine& m = Open();
+  // The caller reads nothing: fill the socket and the line's buffer.
+  int rounds = 0;
+  while (m.CanSend() && ++rounds < 10000000) {
+    m.Send('z');
+    if (rounds % 4096 == 0) m.Pump();
+  }
+  ASSERT_FALSE(m.CanSend());
+  m.Pump();
+  Wait(59000);
+  EXPECT_EQ(m.ModemInputs() & Dcd, Dcd);
+  EXPECT_FALSE(m.CanSend());
+  Wait(999);
+  EXPECT_EQ(m.ModemInputs() & Dcd, Dcd);
+  Wait(1);
+  EXPECT_EQ(m.ModemInputs() & Dcd, 0);
+  EXPECT_TRUE(m.CanSend());
+}
+
+TEST_F(ModemLineTest, StallTimeIsASetting) {
+  ModemLine& m = Open("raw,stall=5");
+  int rounds = 0;
+  while (m.CanSend() && ++rounds < 10000000) {
+    m.Send('z');
+    if (rounds % 4096 == 0) m.Pump();
+  }
+  m.Pump();
+  Wait(4999);
+  EXPECT_EQ(m.ModemInputs() & Dcd, Dcd);
+  Wait(1);
+  EXPECT_EQ(m.ModemInputs() & Dcd, 0);
+}
+
+}  // namespace
