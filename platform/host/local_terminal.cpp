@@ -73,7 +73,7 @@ struct LocalTerminal : HostAgent {
   }
 
   void SetUpColours();
-  attr_t Attributes(uint8_t attr) const;
+  attr_t Attributes(uint8_t attr, short& pair) const;
   bool ReadInput(SteadyClock::time_point now);
   void Resize();
   void Paint();
@@ -98,9 +98,10 @@ void LocalTerminal::SetUpColours() {
   }
 }
 
-attr_t LocalTerminal::Attributes(uint8_t attr) const {
+attr_t LocalTerminal::Attributes(uint8_t attr, short& pair) const {
   int fg = attr & 0x0F;
   int bg = (attr >> 4) & 0x07;
+  pair = 0;
   attr_t result = (attr & 0x80) ? A_BLINK : A_NORMAL;
   if (!Colours) {
     // A monochrome terminal: bright as bold, a coloured background as reverse.
@@ -108,9 +109,13 @@ attr_t LocalTerminal::Attributes(uint8_t attr) const {
     if (bg != 0 && (fg & 7) == 0) result |= A_REVERSE;
     return result;
   }
-  if (SixteenColours) return result | COLOR_PAIR(1 + fg * 8 + bg);
+  if (SixteenColours) {
+    pair = static_cast<short>(1 + fg * 8 + bg);
+    return result;
+  }
   if (fg & 8) result |= A_BOLD;
-  return result | COLOR_PAIR(1 + (fg & 7) * 8 + bg);
+  pair = static_cast<short>(1 + (fg & 7) * 8 + bg);
+  return result;
 }
 
 bool LocalTerminal::ReadInput(SteadyClock::time_point now) {
@@ -181,7 +186,9 @@ void LocalTerminal::Paint() {
       if (ShadowValid && shown.Char == cell.Char && shown.Attr == cell.Attr) continue;
       wchar_t glyph[2] = {static_cast<wchar_t>(Cp437CodePoint(cell.Char)), L'\0'};
       cchar_t drawn;
-      setcchar(&drawn, glyph, Attributes(cell.Attr), 0, nullptr);
+      short pair;
+      attr_t attributes = Attributes(cell.Attr, pair);
+      setcchar(&drawn, glyph, attributes, pair, nullptr);
       // Placing the cell without moving the cursor lets the last cell of
       // the bottom row be drawn without a scroll.
       mvadd_wchnstr(y, x, &drawn, 1);

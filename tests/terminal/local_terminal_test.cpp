@@ -1,0 +1,240 @@
+// The local terminal in a real terminal: the test binary runs itself inside
+// tmux as the "child", which draws a known screen and reads keys, and the
+// test reads back what tmux shows and what the child read.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/console/keyboard.h"
+#include "platform/console/screen.h"
+#include "platform/host/host_pump.h"
+#include "platform/host/local_terminal.h"
+#include "platform/pc/checkpoint.h"
+
+namespace {
+
+constexpr const char* ChildVariable = "QX_TERMINAL_CHILD";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Write(const std::string& text) {
+  ConsoleWrite(text);
+}
+
+// The child: a screen of box glyphs and colours, then keys until 'q' (or a
+// bound of real time), written to the result file as (char,scan) pairs.
+TEST(TerminalChild, DrawAndReadKeys) {
+  const char* result = getenv(ChildVariable);
+  if (result == nullptr) GTEST_SKIP() << "runs only inside the terminal test";
+  std::string log;
+  termios before{}, after{};
+  tcgetattr(STDIN_FILENO, &before);
+
+  std::string error;
+  ASSERT_TRUE(StartLocalTerminal(error)) << error;
+  SetHostPump(HostPump);
+  ResetScreen();
+  TextBackground(1);
+  TextColor(14);
+  Write("\xc9\xcd\xcd\xbb");  // yellow on blue box top
+  GotoXY(1, 2);
+  TextBackground(0);
+  TextColor(15);
+  Write("\xba QUORIX \xba");
+  GotoXY(1, 3);
+  TextColor(4 + 128);
+  Write("BLINK");
+  GotoXY(1, 4);
+  TextColor(2);
+  Write("\x01\x03\xb0\xdb");
+  Window(1, 25, 80, 25);
+  TextBackground(1);
+  TextColor(15);
+  ClrScr();
+  Write("User: Local Usage");
+  Window(1, 1, 80, 24);
+  GotoXY(1, 6);
+  TextBackground(0);
+  TextColor(7);
+  Write("READY");
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool quit = false;
+  while (!quit && std::chrono::steady_clock::now() < deadline) {
+    if (!KeyPressed()) continue;
+    uint8_t ch = ReadKey();
+    uint8_t scan = 0;
+    if (ch == 0) scan = ReadKey();
+    char piece[16];
+    snprintf(piece, sizeof piece, "(%02x,%02x)", ch, scan);
+    log += piece;
+    quit = ch == 'q';
+  }
+  StopLocalTerminal();
+  StopLocalTerminal();  // twice is harmless
+  tcgetattr(STDIN_FILENO, &after);
+  bool restored = before.c_iflag == after.c_iflag && before.c_oflag == after.c_oflag &&
+                  before.c_lflag == after.c_lflag && before.c_cflag == after.c_cflag;
+  log += restored ? "\nmodes restored\n" : "\nmodes changed\n";
+  std::ofstream(result) << log;
+}
+
+struct Tmux {
+  std::string Socket;
+  std::string Dir;
+
+  int Run(const std::string& args) {
+    std::string command = "tmux -L " + Socket + " -f /dev/null " + args;
+    return system(command.c_str());
+  }
+  std::string Capture(const std::string& flags) {
+    std::string path = Dir + "/capture";
+    Run("capture-pane " + flags + " -p -t qx > " + path);
+    return ReadFile(path);
+  }
+  bool WaitFor(const std::string& text, const std::string& flags = "") {
+    for (int i = 0; i < 200; ++i) {
+      if (Capture(flags).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  bool WaitForFile(const std::string& path) {
+    for (int i = 0; i < 200; ++i) {
+      if (ReadFile(path).find("modes") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+};
+
+class LocalTerminalTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (system("tmux -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+    char dir[] = "/tmp/qx_terminal_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    tmux.Dir = dir;
+    tmux.Socket = "qxterm" + std::to_string(getpid()) + std::string(GetParam()).substr(0, 6);
+  }
+  void TearDown() override {
+    if (tmux.Dir.empty()) return;
+    tmux.Run("kill-server > /dev/null 2>&1");
+    std::string clean = "rm -rf " + tmux.Dir;
+    system(clean.c_str());
+  }
+
+  // Starts the child in an 80 x 25 pane under the TERM given; the pane's
+  // shell records the terminal modes before and after and stays open.
+  void StartChild(int columns, int rows) {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = '\0';
+    std::string script = tmux.Dir + "/run.sh";
+    std::ofstream(script) << "export LANG=C.UTF-8 TERM=" << GetParam() << " " << ChildVariable
+                          << "=" << tmux.Dir << "/keys\n"
+                          << "stty -a > " << tmux.Dir << "/before\n"
+                          << self << " --gtest_filter=TerminalChild.DrawAndReadKeys 2> " << tmux.Dir
+                          << "/child.log\n"
+                          << "stty -a > " << tmux.Dir << "/after\n"
+                          << "echo SHELL-BACK\nexec sleep 60\n";
+    ASSERT_EQ(tmux.Run("new-session -d -s qx -x " + std::to_string(columns) + " -y " +
+                       std::to_string(rows) + " 'sh " + script + "'"),
+              0);
+  }
+
+  Tmux tmux;
+};
+
+TEST_P(LocalTerminalTest, ShowsTheScreenAndDeliversKeys) {
+  StartChild(80, 25);
+  ASSERT_TRUE(tmux.WaitFor("READY")) << tmux.Capture("");
+  std::string text = tmux.Capture("");
+  EXPECT_NE(
+      text.find("\u2554\u2550\u2550\u2557\n\u2551 QUORIX \u2551\nBLINK\n\u263a\u2665\u2591\u2588"),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("User: Local Usage"), std::string::npos) << text;
+
+  // Colours as tmux holds them: yellow on blue, bright white, blinking red,
+  // whether the terminal has 16 colours or only 8 and bold.
+  std::string colours = tmux.Capture("-e");
+  bool sixteen = std::string(GetParam()) != "screen";
+  const char* expected[] = {
+      sixteen ? "\x1b[93m\x1b[44m\u2554\u2550\u2550\u2557" : "\x1b[1m\x1b[33m\x1b[44m\u2554",
+      sixteen ? "\x1b[97m\u2551 QUORIX" : "\x1b[1m\u2551 QUORIX",
+      "\x1b[5m\x1b[31mBLINK",
+      "\x1b[32m\u263a\u2665",
+      sixteen ? "\x1b[97m\x1b[44mUser:" : "\x1b[1m\x1b[44mUser:",
+  };
+  for (const char* piece : expected) EXPECT_NE(colours.find(piece), std::string::npos) << colours;
+
+  tmux.Run("send-keys -t qx S-F1");
+  tmux.Run("send-keys -t qx S-F9");
+  tmux.Run("send-keys -t qx F1 F10 Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the lone ESC times out
+  tmux.Run("send-keys -t qx C-c a Enter BSpace");
+  tmux.Run("send-keys -t qx -l \u00e9");
+  tmux.Run("send-keys -t qx q");
+  ASSERT_TRUE(tmux.WaitForFile(tmux.Dir + "/keys")) << ReadFile(tmux.Dir + "/child.log");
+  EXPECT_EQ(ReadFile(tmux.Dir + "/keys"),
+            "(00,54)(00,5c)(00,3b)(00,44)(1b,00)(03,00)(61,00)(0d,00)(08,00)(82,00)(71,00)"
+            "\nmodes restored\n");
+
+  ASSERT_TRUE(tmux.WaitFor("SHELL-BACK"));
+  EXPECT_EQ(ReadFile(tmux.Dir + "/before"), ReadFile(tmux.Dir + "/after"));
+  EXPECT_EQ(tmux.Capture("").find("READY"), std::string::npos);  // the door's screen is gone
+}
+
+TEST_P(LocalTerminalTest, SmallTerminalGetsAMessageUntilResized) {
+  StartChild(60, 20);
+  ASSERT_TRUE(tmux.WaitFor("at least 80 x 25")) << tmux.Capture("");
+  EXPECT_EQ(tmux.Capture("").find("READY"), std::string::npos);
+  tmux.Run("resize-window -t qx -x 80 -y 25");
+  ASSERT_TRUE(tmux.WaitFor("READY")) << tmux.Capture("");
+  EXPECT_EQ(tmux.Capture("").find("at least"), std::string::npos);
+  tmux.Run("send-keys -t qx q");
+  ASSERT_TRUE(tmux.WaitForFile(tmux.Dir + "/keys"));
+  EXPECT_EQ(ReadFile(tmux.Dir + "/keys"), "(71,00)\nmodes restored\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, LocalTerminalTest, ::testing::Values("tmux-256color", "screen"),
+                         [](const auto& info) {
+                           return std::string(info.param) == "screen" ? "EightColours"
+                                                                      : "SixteenColours";
+                         });
+
+TEST(LocalTerminal, RefusesWithoutATerminal) {
+  if (getenv(ChildVariable) != nullptr) GTEST_SKIP();
+  // Standard input from /dev/null: no terminal.
+  int saved = dup(STDIN_FILENO);
+  FILE* null = fopen("/dev/null", "r");
+  ASSERT_NE(null, nullptr);
+  dup2(fileno(null), STDIN_FILENO);
+  std::string error;
+  bool started = StartLocalTerminal(error);
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  fclose(null);
+  EXPECT_FALSE(started);
+  EXPECT_NE(error.find("terminal"), std::string::npos);
+  EXPECT_FALSE(LocalTerminalActive());
+  StopLocalTerminal();  // without a start: harmless
+}
+
+}  // namespace
