@@ -11,6 +11,7 @@
 #include "platform/console/screen.h"
 #include "platform/dos/files.h"
 #include "platform/dos/params.h"
+#include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
 
 NodeFixture::NodeFixture() {
@@ -22,6 +23,7 @@ NodeFixture::NodeFixture() {
   SetDoorParameters("QUORIXTG", {});
   ResetScreen();
   ResetKeyboard();
+  ResetCheckpoints();
   ResetClock();
 }
 

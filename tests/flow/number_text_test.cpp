@@ -44,7 +44,9 @@ TEST(ParseNumber, FollowsTheOneRule) {
     bool ok = !c.Ok;
     int32_t value = ParseNumber(ShortText<255>(c.Text), ok);
     EXPECT_EQ(ok, c.Ok) << c.Name;
-    if (c.Ok) EXPECT_EQ(value, c.Value) << c.Name;
+    if (c.Ok) {
+      EXPECT_EQ(value, c.Value) << c.Name;
+    }
     EXPECT_EQ(TextToNumber(ShortText<255>(c.Text)), c.Ok ? c.Value : 0) << c.Name;
   }
 }

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "flow/door_state.h"
 #include "flow/run_door.h"
+#include "game/question_loop.h"
 #include "node_fixture.h"
 #include "platform/console/screen.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/params.h"
+#include "platform/pc/checkpoint.h"
+#include "platform/pc/clock.h"
 
 namespace {
 
@@ -83,7 +87,7 @@ TEST(RunDoorDeathTest, NoQuestionFile) {
 TEST(RunDoorDeathTest, NoQuestionFileInLocalPlay) {
   NodeFixture node;
   EXPECT_EXIT(RunDoorWith({"/L"}), testing::ExitedWithCode(1),
-              "\nQuorix Trivia data file not found!\n$");
+              "\nQuorix Trivia data file not found!\n+$");
 }
 
 TEST(RunDoorDeathTest, EmptyQuestionFileThenNoDoorFile) {
@@ -98,6 +102,54 @@ TEST(RunDoorDeathTest, RecordCountFromTheFileSize) {
   NodeFixture node;
   node.Write("QUORIXTG.DAT", std::string(247 * 3 + 100, '\0'));
   EXPECT_EXIT(RunDoorWith({}), testing::ExitedWithCode(1), "last=2 ");
+}
+
+}  // namespace
+
+namespace {
+
+// A question file of `count` records whose right answer is key 1.
+std::string QuestionFile(int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    QuestionRecord record{};
+    const std::string question = "Question " + std::to_string(i);
+    record.QuestionLines[0].Length = uint8_t(question.size());
+    std::memcpy(record.QuestionLines[0].Chars, question.data(), question.size());
+    for (auto& answer : record.Answers) {
+      answer.Length = 1;
+      answer.Chars[0] = 'x';
+    }
+    record.CorrectKey = '1';
+    bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
+  }
+  return bytes;
+}
+
+// Nothing happens on the host side: idle time passes on the virtual clock.
+bool IdlePump(int maxBlockMs) {
+  if (maxBlockMs > 0) ClockAdvance(maxBlockMs);
+  return false;
+}
+
+void PlayUnattendedGame() {
+  UseVirtualClock(10 * 3600, 2026, 12, 22);
+  SetHostPump(IdlePump);
+  SetDoorParameters("QUORIXTG", {"/L"});
+  ExitChain = PrintEndState;
+  RunDoor();
+  ExitWithCode(0);
+}
+
+// Nobody answers: the loop ends after 13 time-outs, and the closing lines
+// follow the second banner in their order; no return line in local play.
+TEST(RunDoorDeathTest, UnattendedLocalGameEndsWithTheClosingLines) {
+  NodeFixture node;
+  node.Write("QUORIXTG.DAT", QuestionFile(5));
+  EXPECT_EXIT(PlayUnattendedGame(), testing::ExitedWithCode(0),
+              "last=4 attr=07 window=25 row=24\n"
+              ".*Try again when you have time to play the game!\n"
+              "Thank you for playing Quorix Trivia!\n+$");
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST_F(StatusLine, LocalPlayRow) {
 
 TEST_F(StatusLine, RemoteRateMonoAdapterAndLongName) {
   SetColourAdapter(false);
-  DoorState.UserName = std::string(36, 'N');
+  DoorState.UserName = ShortText<255>(std::string(36, 'N'));
   DoorState.BaudRate = 38400;
   DoorState.AnsiColour = true;
   GotoXY(1, 1);

@@ -47,7 +47,7 @@ TEST_F(LocalTerminal, ColouredAndPlainBytes) {
 
 TEST_F(LocalTerminal, LongColouredLineIsCutAt255) {
   DoorState.AnsiColour = true;
-  WriteLineInColour(std::string(240, 'x'), 4, false);
+  WriteLineInColour(ShortText<255>(std::string(240, 'x')), 4, false);
   ASSERT_EQ(ScreenBytes.size(), 255u);
   // The reset sequence loses its end first: 10 + 240 + 2 leaves room for 3.
   EXPECT_EQ(ScreenBytes.substr(250), "\r\n\x1b[0");
