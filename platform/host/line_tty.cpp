@@ -59,7 +59,9 @@ bool TtyLine::Open(std::string& error) {
   // The carrier is watched through the modem lines, never by the tty
   // driver hanging the device up.
   t.c_cflag |= CLOCAL | CREAD;
-  t.c_cc[VMIN] = 0;
+  // VMIN 1 with O_NONBLOCK: no data reads as EAGAIN, so that 0 means the
+  // far side has gone (a pty's master closed, a device hung up).
+  t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   tcsetattr(Fd, TCSANOW, &t);
   int lines = 0;
@@ -154,6 +156,11 @@ void TtyLine::SetFraming(uint16_t divisor, uint8_t lcr) {
   if (Fd < 0) return;
   termios t;
   if (tcgetattr(Fd, &t) != 0) return;
+  FramingToTermios(divisor, lcr, t);
+  tcsetattr(Fd, TCSANOW, &t);
+}
+
+void FramingToTermios(uint16_t divisor, uint8_t lcr, termios& t) {
   speed_t speed = NearestSpeed(115200L / (divisor == 0 ? 65536L : divisor));
   cfsetispeed(&t, speed);
   cfsetospeed(&t, speed);
@@ -166,7 +173,6 @@ void TtyLine::SetFraming(uint16_t divisor, uint8_t lcr) {
     if (!(lcr & 0x10)) t.c_cflag |= PARODD;
     if (lcr & 0x20) t.c_cflag |= CMSPAR;
   }
-  tcsetattr(Fd, TCSANOW, &t);
 }
 
 bool TtyLine::Pump() {
@@ -184,8 +190,8 @@ bool TtyLine::Pump() {
       }
       Input.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
       moved = true;
-    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-      // EIO: a pty's other side has closed, or the device went away.
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      // EOF or EIO: a pty's other side has closed, or the device went away.
       Gone = true;
     }
   }

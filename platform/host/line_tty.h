@@ -10,6 +10,12 @@
 #include "platform/host/line_spec.h"
 #include "platform/pc/uart8250.h"
 
+struct termios;
+
+// The nearest rate a tty has to 115200/divisor, and the word length, stop
+// bits and parity of an 8250 line control byte, into t.
+void FramingToTermios(uint16_t divisor, uint8_t lcr, termios& t);
+
 struct TtyLine : UartLine, HostAgent {
   static constexpr size_t OutputLimit = 16 * 1024;
   static constexpr size_t InputLimit = 64 * 1024;

@@ -1,0 +1,198 @@
+// stdio and tty lines over a real pty: raw mode and its restoring, bytes
+// both ways, framing into termios, and the carrier when the far side goes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/host/line_stdio.h"
+#include "platform/host/line_transports.h"
+#include "platform/host/line_tty.h"
+#include "platform/host/modem_line.h"
+#include "platform/pc/machine_reset.h"
+#include "tests/lines/line_harness.h"
+
+namespace {
+
+constexpr uint8_t Dcd = 0x80;
+
+struct Pty {
+  Pty() {
+    Master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0) return;
+    Name = ptsname(Master);
+  }
+  ~Pty() {
+    if (Master >= 0) close(Master);
+  }
+  void CloseMaster() {
+    close(Master);
+    Master = -1;
+  }
+  int Master = -1;
+  std::string Name;
+};
+
+struct PtyLinesTest : ::testing::Test {
+  void SetUp() override {
+    ResetMachineForTests();
+    ClearHangupSignal();
+  }
+  void TearDown() override {
+    ClearHangupSignal();
+    ResetMachineForTests();
+  }
+};
+
+std::unique_ptr<ModemLine> StdioLine(int in, int out) {
+  std::string error;
+  LineSpec spec;
+  ParseLineSpec("stdio", spec, error);
+  auto line = std::make_unique<ModemLine>(MakeStdioTransportOn(in, out, error), spec);
+  line->Pump();
+  return line;
+}
+
+TEST_F(PtyLinesTest, StdioOnAPtyIsRawAndRestored) {
+  Pty pty;
+  ASSERT_FALSE(pty.Name.empty());
+  int slave = open(pty.Name.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios before;
+  tcgetattr(slave, &before);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  {
+    auto line = StdioLine(slave, slave);
+    termios during;
+    tcgetattr(slave, &during);
+    EXPECT_FALSE(during.c_lflag & (ICANON | ECHO));
+    EXPECT_EQ(line->ModemInputs() & Dcd, Dcd);
+    // A key arrives alone, without waiting for a line end, and unechoed.
+    WritePeer(pty.Master, "k");
+    EXPECT_EQ(TakeFromLine(*line, *line, 1, 200, 5), "k");
+    GiveToLine(*line, *line, "out\r\n");
+    Settle(*line);
+    EXPECT_EQ(ReadPeer(pty.Master, 200, 5), "out\r\n");
+  }
+  termios after;
+  tcgetattr(slave, &after);
+  EXPECT_TRUE(after.c_lflag & ICANON);
+  EXPECT_EQ(fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
+  close(slave);
+}
+
+TEST_F(PtyLinesTest, StdioCarrierEndsWithTheInputOrAHangUp) {
+  {
+    Pty pty;
+    int slave = open(pty.Name.c_str(), O_RDWR | O_NOCTTY);
+    auto line = StdioLine(slave, slave);
+    WritePeer(pty.Master, "bye");
+    // The kernel drops a pty's unread input when its master closes: the
+    // bytes are in the line's hands first.
+    pollfd p{slave, POLLIN, 0};
+    poll(&p, 1, 2000);
+    line->Pump();
+    pty.CloseMaster();
+    Settle(*line);
+    EXPECT_EQ(line->ModemInputs() & Dcd, 0);
+    EXPECT_EQ(TakeFromLine(*line, *line, 3, 5), "bye");
+    line.reset();
+    close(slave);
+  }
+  {
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    auto line = StdioLine(in[0], out[1]);
+    EXPECT_EQ(line->ModemInputs() & Dcd, Dcd);
+    NoteHangupSignal();
+    line->Pump();
+    EXPECT_EQ(line->ModemInputs() & Dcd, 0);
+    line.reset();
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+  }
+  {
+    // A reader that has gone: the write fails, and that ends the line too.
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    auto line = StdioLine(in[0], out[1]);
+    close(out[0]);
+    GiveToLine(*line, *line, "hello?");
+    Settle(*line);
+    EXPECT_EQ(line->ModemInputs() & Dcd, 0);
+    line.reset();
+    for (int fd : {in[0], in[1], out[1]}) close(fd);
+  }
+}
+
+std::unique_ptr<TtyLine> OpenTty(const std::string& device, std::string& error) {
+  LineSpec spec;
+  EXPECT_TRUE(ParseLineSpec("tty:" + device, spec, error)) << error;
+  auto line = std::make_unique<TtyLine>(spec);
+  if (!line->Open(error)) return nullptr;
+  return line;
+}
+
+TEST_F(PtyLinesTest, TtyOnAPtyCarriesBytesAndShowsFixedModemLines) {
+  Pty pty;
+  std::string error;
+  auto line = OpenTty(pty.Name, error);
+  ASSERT_TRUE(line) << error;
+  // No modem lines on a pty: CTS and DSR on, DCD while the other side is open.
+  EXPECT_EQ(line->ModemInputs(), 0xB0);
+  line->SetModemOutputs(0x0B);
+  WritePeer(pty.Master, std::string("in\0\xFF", 4));
+  EXPECT_EQ(TakeFromLine(*line, *line, 4, 200, 5), std::string("in\0\xFF", 4));
+  GiveToLine(*line, *line, "out\n\xFF");
+  Settle(*line);
+  EXPECT_EQ(ReadPeer(pty.Master, 200, 5), "out\n\xFF");
+  pty.CloseMaster();
+  Settle(*line);
+  EXPECT_EQ(line->ModemInputs() & Dcd, 0);
+  EXPECT_TRUE(line->CanSend());
+}
+
+TEST(TtyFraming, DivisorAndLineControlIntoTermios) {
+  const struct {
+    uint16_t Divisor;
+    uint8_t Lcr;
+    speed_t Speed;
+    tcflag_t Flags;
+  } cases[] = {
+      {12, 0x03, B9600, CS8},
+      {48, 0x03, B2400, CS8},
+      {1, 0x1B, B115200, CS8 | PARENB},
+      {3, 0x0E, B38400, CS7 | CSTOPB | PARENB | PARODD},
+      {2304, 0x00, B50, CS5},
+      {7, 0x03, B19200, CS8},  // 16457 baud: the nearest rate a tty has
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("divisor " + std::to_string(c.Divisor) + " LCR " + std::to_string(c.Lcr));
+    termios t{};
+    t.c_cflag = CS8 | PARENB | CSTOPB | CREAD | CLOCAL;
+    FramingToTermios(c.Divisor, c.Lcr, t);
+    EXPECT_EQ(cfgetospeed(&t), c.Speed);
+    EXPECT_EQ(t.c_cflag & (CSIZE | CSTOPB | PARENB | PARODD | CMSPAR), c.Flags);
+    EXPECT_EQ(t.c_cflag & (CREAD | CLOCAL), CREAD | CLOCAL);
+  }
+}
+
+TEST_F(PtyLinesTest, TtyRateReachesTheDevice) {
+  // A pty keeps its own word length and parity; its rate can be seen.
+  Pty pty;
+  std::string error;
+  auto line = OpenTty(pty.Name, error);
+  ASSERT_TRUE(line) << error;
+  int slave = open(pty.Name.c_str(), O_RDWR | O_NOCTTY);
+  line->SetFraming(48, 0x03);
+  termios t;
+  ASSERT_EQ(tcgetattr(slave, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), B2400);
+  EXPECT_FALSE(t.c_lflag & ICANON);
+  close(slave);
+}
+
+}  // namespace
