@@ -71,7 +71,14 @@ void Checkpoint() {
 
   ++State.SincePump;
   if (State.IdleRun >= IdleCheckpointRun) {
-    if (RunPump(IdleBlockMs)) State.IdleRun = 0;
+    if (RunPump(IdleBlockMs)) {
+      State.IdleRun = 0;
+    } else if (!State.Pump && ClockIsVirtual() && InterruptHandlerDepth() == 0) {
+      // No host to let the idle time pass: a door waiting on the virtual
+      // clock would otherwise wait for ever.
+      ClockAdvance(IdleBlockMs);
+      State.IdleRun = 0;
+    }
   } else if (PumpIsDue()) {
     RunPump(0);
   }
@@ -86,6 +93,10 @@ void Checkpoint() {
 
 void NoteProgress() {
   ++State.Progress;
+  State.IdleRun = 0;
+}
+
+void NoteWaited() {
   State.IdleRun = 0;
 }
 

@@ -25,6 +25,10 @@ void Checkpoint();
 // run of idle checkpoints starts again.
 void NoteProgress();
 
+// The program has just waited (the 1-ms wait): the host has had its chance
+// to block, so the run of idle checkpoints starts again, counting no progress.
+void NoteWaited();
+
 // How many checkpoints in a row with no progress before the host may block.
 constexpr int IdleCheckpointRun = 64;
 // The longest the host may block in one idle pump.

@@ -13,6 +13,7 @@ void WaitOneMillisecond() {
     ClockAdvance(1);
     PumpHostNow(0);
     Checkpoint();
+    NoteWaited();
     return;
   }
 
@@ -20,6 +21,7 @@ void WaitOneMillisecond() {
   const auto deadline = RealClock::now() + std::chrono::milliseconds(1);
   for (;;) {
     Checkpoint();
+    NoteWaited();
     if (InterruptsDelivered() != deliveredBefore) return;
     auto left = deadline - RealClock::now();
     if (left <= RealClock::duration::zero()) return;
@@ -29,6 +31,7 @@ void WaitOneMillisecond() {
     // block in: sleep off the rest, then look once more.
     std::this_thread::sleep_for(left);
     Checkpoint();
+    NoteWaited();
     return;
   }
 }

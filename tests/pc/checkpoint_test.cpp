@@ -44,6 +44,18 @@ class CheckpointTest : public ::testing::Test {
   void TearDown() override { ResetMachineForTests(); }
 };
 
+TEST_F(CheckpointTest, WithoutAHostIdleTimeStillPassesOnTheVirtualClock) {
+  SetHostPump(nullptr);
+  for (int i = 0; i < IdleCheckpointRun * 10; ++i) Checkpoint();
+  EXPECT_GT(ClockMillis(), 0);
+  int64_t idle = ClockMillis();
+  for (int i = 0; i < IdleCheckpointRun * 10; ++i) {
+    NoteProgress();
+    Checkpoint();
+  }
+  EXPECT_EQ(ClockMillis(), idle) << "a busy machine is not idle";
+}
+
 int Steps = 0;
 void CountStep() {
   ++Steps;

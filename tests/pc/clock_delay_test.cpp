@@ -45,10 +45,15 @@ TEST_F(ClockTest, VirtualClockStartsWhereToldAndRollsOverAtMidnight) {
   }
 }
 
+bool HostThatLetsNoTimePass(int) {
+  return false;
+}
+
 TEST_F(ClockTest, VirtualTimeMovesOnlyWhenTold) {
   UseVirtualClock(0, 2026, 1, 1);
+  SetHostPump(HostThatLetsNoTimePass);
   for (int i = 0; i < 1000; ++i) Checkpoint();
-  EXPECT_EQ(ClockMillis(), 0);
+  EXPECT_EQ(ClockMillis(), 0) << "idle time is the host's to let pass";
   ClockAdvance(-5);
   EXPECT_EQ(ClockMillis(), 0) << "time never runs back";
   ResetClock();
