@@ -71,8 +71,10 @@ bool Pump(int maxBlockMs) {
 
 void SetAgentAnswers(std::vector<PromptAnswer> answers) {
   TheAgent.Answers = std::move(answers);
+  TheAgent.Prompts = TheAgent.Scheduled = 0;
 }
 int PromptsSeen() {
+  // Counted from the last SetAgentAnswers.
   return TheAgent.Prompts;
 }
 PromptAnswer Typed(uint8_t key) {

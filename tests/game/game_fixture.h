@@ -16,7 +16,7 @@ struct AgentKey {
 };
 using PromptAnswer = std::vector<AgentKey>;
 
-// Answers for the prompts to come, in order; prompts beyond get nothing.
+// Answers for the prompts from now on, in order; prompts beyond get nothing.
 void SetAgentAnswers(std::vector<PromptAnswer> answers);
 int PromptsSeen();
 extern std::string ScreenOutput;
