@@ -255,6 +255,17 @@ bool StartLocalTerminal(std::string& error) {
     return false;
   }
   set_term(Terminal.Term);
+  char* cursorAddress = tigetstr(const_cast<char*>("cup"));
+  if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
+    // A terminal that cannot place the cursor cannot show the screen.
+    endwin();
+    delscreen(Terminal.Term);
+    Terminal.Term = nullptr;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &Terminal.SavedModes);
+    error = std::string("the terminal type \"") + (termName ? termName : "") +
+            "\" cannot place the cursor";
+    return false;
+  }
   raw();  // ^C, ^Z and ^S are keys for the door, never signals or flow control
   noecho();
   nonl();

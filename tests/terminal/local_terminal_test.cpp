@@ -45,7 +45,12 @@ TEST(TerminalChild, DrawAndReadKeys) {
   tcgetattr(STDIN_FILENO, &before);
 
   std::string error;
-  ASSERT_TRUE(StartLocalTerminal(error)) << error;
+  if (!StartLocalTerminal(error)) {
+    tcgetattr(STDIN_FILENO, &after);
+    std::ofstream(result) << "refused: " << error << "\n"
+                          << (before.c_lflag == after.c_lflag ? "modes kept\n" : "modes changed\n");
+    return;
+  }
   SetHostPump(HostPump);
   ResetScreen();
   TextBackground(1);
@@ -122,14 +127,15 @@ struct Tmux {
   }
 };
 
-class LocalTerminalTest : public ::testing::TestWithParam<const char*> {
+class TmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (system("tmux -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
     char dir[] = "/tmp/qx_terminal_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     tmux.Dir = dir;
-    tmux.Socket = "qxterm" + std::to_string(getpid()) + std::string(GetParam()).substr(0, 6);
+    static int sessions = 0;
+    tmux.Socket = "qxterm" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
   }
   void TearDown() override {
     if (tmux.Dir.empty()) return;
@@ -140,14 +146,14 @@ class LocalTerminalTest : public ::testing::TestWithParam<const char*> {
 
   // Starts the child in an 80 x 25 pane under the TERM given; the pane's
   // shell records the terminal modes before and after and stays open.
-  void StartChild(int columns, int rows) {
+  void StartChild(int columns, int rows, const std::string& term) {
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
     self[n] = '\0';
     std::string script = tmux.Dir + "/run.sh";
-    std::ofstream(script) << "export LANG=C.UTF-8 TERM=" << GetParam() << " " << ChildVariable
-                          << "=" << tmux.Dir << "/keys\n"
+    std::ofstream(script) << "export LANG=C.UTF-8 TERM=" << term << " " << ChildVariable << "="
+                          << tmux.Dir << "/keys\n"
                           << "stty -a > " << tmux.Dir << "/before\n"
                           << self << " --gtest_filter=TerminalChild.DrawAndReadKeys 2> " << tmux.Dir
                           << "/child.log\n"
@@ -161,8 +167,10 @@ class LocalTerminalTest : public ::testing::TestWithParam<const char*> {
   Tmux tmux;
 };
 
+class LocalTerminalTest : public TmuxTest, public ::testing::WithParamInterface<const char*> {};
+
 TEST_P(LocalTerminalTest, ShowsTheScreenAndDeliversKeys) {
-  StartChild(80, 25);
+  StartChild(80, 25, GetParam());
   ASSERT_TRUE(tmux.WaitFor("READY")) << tmux.Capture("");
   std::string text = tmux.Capture("");
   EXPECT_NE(
@@ -202,7 +210,7 @@ TEST_P(LocalTerminalTest, ShowsTheScreenAndDeliversKeys) {
 }
 
 TEST_P(LocalTerminalTest, SmallTerminalGetsAMessageUntilResized) {
-  StartChild(60, 20);
+  StartChild(60, 20, GetParam());
   ASSERT_TRUE(tmux.WaitFor("at least 80 x 25")) << tmux.Capture("");
   EXPECT_EQ(tmux.Capture("").find("READY"), std::string::npos);
   tmux.Run("resize-window -t qx -x 80 -y 25");
@@ -211,6 +219,24 @@ TEST_P(LocalTerminalTest, SmallTerminalGetsAMessageUntilResized) {
   tmux.Run("send-keys -t qx q");
   ASSERT_TRUE(tmux.WaitForFile(tmux.Dir + "/keys"));
   EXPECT_EQ(ReadFile(tmux.Dir + "/keys"), "(71,00)\nmodes restored\n");
+}
+
+TEST_F(TmuxTest, TerminalsThatCannotShowTheScreenAreRefused) {
+  struct Case {
+    const char* term;
+    const char* error;
+  } cases[] = {
+      {"dumb", "refused: the terminal type \"dumb\" cannot place the cursor\nmodes kept\n"},
+      {"qx-no-such-term",
+       "refused: cannot use the terminal type \"qx-no-such-term\"\nmodes kept\n"},
+  };
+  for (const Case& c : cases) {
+    remove((tmux.Dir + "/keys").c_str());
+    StartChild(80, 25, c.term);
+    ASSERT_TRUE(tmux.WaitForFile(tmux.Dir + "/keys")) << c.term;
+    EXPECT_EQ(ReadFile(tmux.Dir + "/keys"), c.error);
+    tmux.Run("kill-server > /dev/null 2>&1");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, LocalTerminalTest, ::testing::Values("tmux-256color", "screen"),
