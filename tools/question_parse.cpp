@@ -127,6 +127,7 @@ bool ParseQuestionSource(const std::string& source, std::vector<QuestionRecord>&
     const std::string text = line.size() > 2 ? line.substr(2) : std::string();
     if (kind == 'A') {
       if (block.HaveKey) problems.push_back({lineNumber, "a second A line"});
+      block.HaveKey = true;
       if (text.size() != 1 || text[0] < '1' || text[0] > '4') {
         problems.push_back({lineNumber, "the correct answer must be 1, 2, 3 or 4"});
         continue;
@@ -176,5 +177,6 @@ bool ParseQuestionSource(const std::string& source, std::vector<QuestionRecord>&
   if (problems.empty() && records.size() > size_t(MaxQuestionRecords)) {
     problems.push_back({lineNumber, "more than 32767 questions"});
   }
+  if (!problems.empty()) records.clear();
   return problems.empty();
 }
