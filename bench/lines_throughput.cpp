@@ -1,0 +1,214 @@
+// What a COM line costs: bytes per second from the door's transmit
+// interrupt through the 8250 model and a socket line to a TCP peer, next
+// to one plain write of the same bytes; and what a quiet line costs.
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/com_lines.h"
+#include "platform/host/host_pump.h"
+#include "platform/pc/checkpoint.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/io_bus.h"
+#include "platform/pc/machine_reset.h"
+
+namespace {
+
+constexpr size_t Block = 256 * 1024;
+
+// A loopback TCP connection: [0] the line's end, [1] the peer's.
+bool TcpPair(int fds[2]) {
+  int server = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  if (bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(server, 1) != 0)
+    return false;
+  getsockname(server, reinterpret_cast<sockaddr*>(&a), &length);
+  fds[1] = socket(AF_INET, SOCK_STREAM, 0);
+  if (connect(fds[1], reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+  fds[0] = accept(server, nullptr, nullptr);
+  close(server);
+  int on = 1;
+  setsockopt(fds[0], IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return fds[0] >= 0;
+}
+
+// The peer: reads and counts until the socket closes.
+struct Reader {
+  explicit Reader(int fd) : Fd(fd), Thread([this] { Run(); }) {}
+  ~Reader() {
+    shutdown(Fd, SHUT_RDWR);
+    Thread.join();
+    close(Fd);
+  }
+  void Run() {
+    std::vector<char> buffer(1 << 16);
+    while (true) {
+      ssize_t n = read(Fd, buffer.data(), buffer.size());
+      if (n <= 0) return;
+      Count += static_cast<size_t>(n);
+    }
+  }
+  int Fd;
+  std::atomic<size_t> Count{0};
+  std::thread Thread;
+};
+
+std::string Payload() {
+  std::string bytes(Block, 'x');
+  for (size_t i = 0; i < Block; ++i) bytes[i] = static_cast<char>('A' + i % 26);
+  return bytes;
+}
+
+const std::string* Sending = nullptr;
+size_t NextByte = 0;
+
+// The door's way of sending: THR empty raises the interrupt, the handler
+// writes the next byte.
+void TransmitHandler() {
+  for (;;) {
+    uint8_t iir = PortIn(0x3FA);
+    if (iir == 0x01) break;
+    if (iir == 0x04) PortIn(0x3F8);
+    if (iir == 0x00) PortIn(0x3FE);
+    if (iir == 0x06) PortIn(0x3FD);
+    if (iir == 0x02 && Sending && NextByte < Sending->size())
+      PortOut(0x3F8, static_cast<uint8_t>((*Sending)[NextByte++]));
+  }
+  PortOut(0x20, 0x20);
+}
+
+void BM_HandlerTransmitToTcpPeer(benchmark::State& state) {
+  ResetMachineForTests();
+  SetHostPump(HostPump);
+  int fds[2];
+  if (!TcpPair(fds)) {
+    state.SkipWithError("no loopback TCP");
+    return;
+  }
+  std::string error;
+  if (!AttachComLine(1, "socket:" + std::to_string(fds[0]) + ",raw", error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::string bytes = Payload();
+  Reader reader(fds[1]);
+  SetInterruptVector(0x0C, TransmitHandler);
+  PortOut(0x21, PortIn(0x21) & ~0x10);
+  PortOut(0x3FC, 0x0B);
+  size_t total = 0;
+  for (auto _ : state) {
+    Sending = &bytes;
+    NextByte = 0;
+    total += bytes.size();
+    // IER's THRE bit going on with THR empty starts the chain.
+    PortOut(0x3F9, 0x00);
+    PortOut(0x3F9, 0x02);
+    while (reader.Count.load() < total) Checkpoint();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(total));
+  state.counters["bytes_per_second"] =
+      benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+  PortOut(0x3F9, 0x00);
+  Sending = nullptr;
+  DetachComLines();
+  ResetMachineForTests();
+}
+BENCHMARK(BM_HandlerTransmitToTcpPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainSocketWrite(benchmark::State& state) {
+  int fds[2];
+  if (!TcpPair(fds)) {
+    state.SkipWithError("no loopback TCP");
+    return;
+  }
+  std::string bytes = Payload();
+  Reader reader(fds[1]);
+  size_t total = 0;
+  for (auto _ : state) {
+    total += bytes.size();
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = write(fds[0], bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    while (reader.Count.load() < total) {
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(total));
+  state.counters["bytes_per_second"] =
+      benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+  close(fds[0]);
+}
+BENCHMARK(BM_PlainSocketWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double Seconds(clockid_t clock) {
+  timespec t;
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A door waiting for a key on a quiet attached line: checkpoints in a loop,
+// the machine idling in poll() between runs of them. The figure is the CPU
+// the process uses while it waits, in percent of one core.
+void BM_QuietLineCpu(benchmark::State& state) {
+  ResetMachineForTests();
+  SetHostPump(HostPump);
+  int fds[2];
+  if (!TcpPair(fds)) {
+    state.SkipWithError("no loopback TCP");
+    return;
+  }
+  std::string error;
+  if (!AttachComLine(1, "socket:" + std::to_string(fds[0]) + ",raw", error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  double cpu = 0, wall = 0;
+  for (auto _ : state) {
+    double wallStart = Seconds(CLOCK_MONOTONIC), cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    while (Seconds(CLOCK_MONOTONIC) - wallStart < 0.5) {
+      PortIn(0x3FD);  // the driver's look at the line status
+    }
+    cpu += Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+    wall += Seconds(CLOCK_MONOTONIC) - wallStart;
+  }
+  state.counters["cpu_percent"] = 100.0 * cpu / wall;
+  DetachComLines();
+  close(fds[1]);
+  ResetMachineForTests();
+}
+BENCHMARK(BM_QuietLineCpu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// One host pump of a quiet attached line, as every checkpoint's pump makes it.
+void BM_QuietLinePump(benchmark::State& state) {
+  ResetMachineForTests();
+  int fds[2];
+  if (!TcpPair(fds)) {
+    state.SkipWithError("no loopback TCP");
+    return;
+  }
+  std::string error;
+  if (!AttachComLine(1, "socket:" + std::to_string(fds[0]) + ",raw", error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(HostPump(0));
+  DetachComLines();
+  close(fds[1]);
+  ResetMachineForTests();
+}
+BENCHMARK(BM_QuietLinePump);
+
+}  // namespace

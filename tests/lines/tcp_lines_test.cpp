@@ -1,0 +1,193 @@
+// TCP lines with real peers: Debian's telnet client in tmux calling a
+// listen line, a connect line calling out, and the one-caller rule.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "platform/host/line_transports.h"
+#include "platform/host/modem_line.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine_reset.h"
+#include "tests/lines/line_harness.h"
+
+namespace {
+
+constexpr uint8_t Dcd = 0x80;
+
+std::string Run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  pclose(p);
+  return out;
+}
+
+struct Tmux {
+  Tmux() { Socket = "qx-lines-" + std::to_string(getpid()); }
+  ~Tmux() { Run(Cmd("kill-server") + " 2>/dev/null"); }
+  std::string Cmd(const std::string& what) const { return "tmux -L " + Socket + " " + what; }
+  void Start(const std::string& program) {
+    Run(Cmd("new-session -d -x 80 -y 25 '" + program + "'"));
+  }
+  std::string Screen() const { return Run(Cmd("capture-pane -p")); }
+  void Keys(const std::string& keys) { Run(Cmd("send-keys " + keys)); }
+  std::string Socket;
+};
+
+// Pumps with real waits until done, at most about ten seconds.
+bool PumpUntil(ModemLine& line, const std::function<bool()>& done) {
+  for (int i = 0; i < 2000; ++i) {
+    line.Pump();
+    if (done()) return true;
+    std::vector<pollfd> fds;
+    line.AddPollFds(fds);
+    poll(fds.data(), fds.size(), 5);
+  }
+  return done();
+}
+
+struct TcpLinesTest : ::testing::Test {
+  // The virtual clock keeps guard times out of real time; the peers are real.
+  void SetUp() override {
+    ResetMachineForTests();
+    UseVirtualClock(0, 2026, 5, 1);
+  }
+  void TearDown() override { ResetMachineForTests(); }
+};
+
+TEST_F(TcpLinesTest, TelnetClientInTmuxTalksToAListenLine) {
+  int port = 0;
+  std::string error;
+  LineSpec spec;
+  ASSERT_TRUE(ParseLineSpec("listen:1", spec, error));
+  auto transport = MakeListenTransport("127.0.0.1", 0, error, &port);
+  ASSERT_TRUE(transport) << error;
+  ModemLine line(std::move(transport), spec);
+  line.Pump();
+  EXPECT_EQ(line.ModemInputs() & Dcd, 0);  // no caller yet
+
+  Tmux tmux;
+  // The shell stays after telnet ends, so that its last words can be read.
+  tmux.Start("telnet 127.0.0.1 " + std::to_string(port) + "; sleep 60");
+  ASSERT_TRUE(PumpUntil(line, [&] { return (line.ModemInputs() & Dcd) != 0; }));
+  GiveToLine(line, line, "Welcome to the door\r\nA 255: \xFF.\r\n");
+  ASSERT_TRUE(PumpUntil(line, [&] { return tmux.Screen().find("Welcome") != std::string::npos; }));
+
+  // Character mode after WILL ECHO and SGA: a key comes alone, Enter as one CR.
+  tmux.Keys("x");
+  std::string got;
+  auto take = [&](size_t want) {
+    return PumpUntil(line, [&] {
+      uint8_t b;
+      while (got.size() < want && line.Receive(b)) got.push_back(static_cast<char>(b));
+      return got.size() >= want;
+    });
+  };
+  ASSERT_TRUE(take(1));
+  EXPECT_EQ(got, "x");
+  tmux.Keys("Enter");
+  tmux.Keys("y");
+  ASSERT_TRUE(take(3));
+  EXPECT_EQ(got, "x\ry");
+  // The door hangs up the way its driver does: guard, escape, guard, ATH.
+  ClockAdvance(2000);
+  GiveToLine(line, line, "\x01\x01\x01");
+  ClockAdvance(1000);
+  got.clear();
+  ASSERT_TRUE(take(2));
+  EXPECT_EQ(got, "0\r");
+  GiveToLine(line, line, "ATH\r");
+  got.clear();
+  ASSERT_TRUE(take(2));
+  EXPECT_EQ(got, "0\r");
+  EXPECT_EQ(line.ModemInputs() & Dcd, 0);
+  EXPECT_TRUE(PumpUntil(line, [&] {
+    return tmux.Screen().find("Connection closed by foreign host") != std::string::npos;
+  }));
+  std::string screen = tmux.Screen();
+  EXPECT_NE(screen.find("A 255: "), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("\x01"), std::string::npos);
+}
+
+// A plain client socket connected to 127.0.0.1:port.
+int Dial(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(TcpLinesTest, ListenTakesOneCallerThenStopsListening) {
+  int port = 0;
+  std::string error;
+  LineSpec spec;
+  ASSERT_TRUE(ParseLineSpec("listen:1,raw", spec, error));
+  ModemLine line(MakeListenTransport("127.0.0.1", 0, error, &port), spec);
+  int first = Dial(port);
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(PumpUntil(line, [&] { return (line.ModemInputs() & Dcd) != 0; }));
+  EXPECT_EQ(Dial(port), -1);
+  WritePeer(first, "hi");
+  std::string got;
+  ASSERT_TRUE(PumpUntil(line, [&] {
+    uint8_t b;
+    while (line.Receive(b)) got.push_back(static_cast<char>(b));
+    return got.size() >= 2;
+  }));
+  EXPECT_EQ(got, "hi");
+  close(first);
+}
+
+TEST_F(TcpLinesTest, ConnectLineCallsOutAndSeesTheResetOfItsPeer) {
+  int server = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  listen(server, 1);
+  socklen_t length = sizeof a;
+  getsockname(server, reinterpret_cast<sockaddr*>(&a), &length);
+  int port = ntohs(a.sin_port);
+
+  std::string error;
+  LineSpec spec;
+  ASSERT_TRUE(ParseLineSpec("connect:127.0.0.1:" + std::to_string(port), spec, error));
+  auto transport = MakeConnectTransport("127.0.0.1", port, error);
+  ASSERT_TRUE(transport) << error;
+  ModemLine line(std::move(transport), spec);
+  int peer = accept(server, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  line.Pump();
+  EXPECT_EQ(line.ModemInputs() & Dcd, Dcd);
+  GiveToLine(line, line, "x");
+  std::string seen;
+  ASSERT_TRUE(PumpUntil(line, [&] {
+    seen += ReadPeer(peer);
+    return seen.find('x') != std::string::npos;
+  }));
+  // The telnet offers come first on a network line.
+  EXPECT_EQ(seen.substr(0, 3), "\xFF\xFB\x01");
+  // A reset, not a polite close.
+  linger hard{1, 0};
+  setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  close(peer);
+  EXPECT_TRUE(PumpUntil(line, [&] { return (line.ModemInputs() & Dcd) == 0; }));
+  close(server);
+}
+
+}  // namespace
