@@ -273,3 +273,32 @@ TEST(IoBusTest, AddressesDecodeToTheirDevices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SharedLineTest, TwoUartsOnOneRequestLineDriveItTogether) {
+  ResetMachineForTests();
+  TestLine line1, line3;
+  AttachUartLine(1, &line1);
+  AttachUartLine(3, &line3);
+  Uart8250* com1 = UartAtCom(1);
+  Uart8250* com3 = UartAtCom(3);
+  com1->Write(MCR, 0x08);
+  com3->Write(MCR, 0x08);
+  com1->Write(IER, 0x02);
+  com3->Write(IER, 0x02);
+  EXPECT_EQ(MasterPic.Lines & 0x10, 0x10);
+  MasterPic.Acknowledge(4);
+  MasterPic.Write(0x20, 0x20);
+  com1->Read(IIR);
+  EXPECT_EQ(MasterPic.Lines & 0x10, 0x10) << "COM3 still holds line 4 high";
+  com3->Read(IIR);
+  EXPECT_EQ(MasterPic.Lines & 0x10, 0x00);
+  EXPECT_EQ(MasterPic.Irr & 0x10, 0x00);
+  com1->Write(IER, 0x00);
+  com1->Write(IER, 0x02);
+  EXPECT_EQ(MasterPic.Irr & 0x10, 0x10) << "a fresh edge once both had dropped";
+  ResetMachineForTests();
+}
+
+}  // namespace
