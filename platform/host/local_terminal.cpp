@@ -128,7 +128,8 @@ bool LocalTerminal::ReadInput(SteadyClock::time_point now) {
       if (got > 0) {
         Decoder.Feed(buffer, static_cast<size_t>(got), Keys);
         LastInputByte = now;
-      } else if (got == 0 || (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      } else if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN) ||
+                 (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
         InputOpen = false;  // the terminal is gone: the screen stays, the keys stop
       }
     }
