@@ -161,7 +161,8 @@ double Seconds(clockid_t clock) {
 
 // A door waiting for a key on a quiet attached line: checkpoints in a loop,
 // the machine idling in poll() between runs of them. The figure is the CPU
-// the process uses while it waits, in percent of one core.
+// the process uses while it waits, in percent of one core. Argument 0 runs
+// the same loop with no line attached, for the difference.
 void BM_QuietLineCpu(benchmark::State& state) {
   ResetMachineForTests();
   SetHostPump(HostPump);
@@ -171,7 +172,7 @@ void BM_QuietLineCpu(benchmark::State& state) {
     return;
   }
   std::string error;
-  if (!AttachComLine(1, "socket:" + std::to_string(fds[0]) + ",raw", error)) {
+  if (state.range(0) && !AttachComLine(1, "socket:" + std::to_string(fds[0]) + ",raw", error)) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -186,10 +187,16 @@ void BM_QuietLineCpu(benchmark::State& state) {
   }
   state.counters["cpu_percent"] = 100.0 * cpu / wall;
   DetachComLines();
+  if (!state.range(0)) close(fds[0]);
   close(fds[1]);
   ResetMachineForTests();
 }
-BENCHMARK(BM_QuietLineCpu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_QuietLineCpu)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 // One host pump of a quiet attached line, as every checkpoint's pump makes it.
 void BM_QuietLinePump(benchmark::State& state) {
