@@ -88,6 +88,11 @@ TEST(TerminalChild, DrawAndReadKeys) {
     snprintf(piece, sizeof piece, "(%02x,%02x)", ch, scan);
     log += piece;
     quit = ch == 'q';
+    if (ch == 'x') {
+      GotoXY(1, 8);
+      ConsoleWrite("X");
+    }
+    if (ch == 'b') ConsoleWrite("\a");
   }
   StopLocalTerminal();
   StopLocalTerminal();  // twice is harmless
@@ -207,6 +212,32 @@ TEST_P(LocalTerminalTest, ShowsTheScreenAndDeliversKeys) {
   ASSERT_TRUE(tmux.WaitFor("SHELL-BACK"));
   EXPECT_EQ(ReadFile(tmux.Dir + "/before"), ReadFile(tmux.Dir + "/after"));
   EXPECT_EQ(tmux.Capture("").find("READY"), std::string::npos);  // the door's screen is gone
+}
+
+// What goes to the terminal after the first frame: one changed cell costs a
+// few bytes, and an unchanged screen costs none.
+TEST_P(LocalTerminalTest, RepaintsOnlyWhatChanged) {
+  StartChild(80, 25, GetParam());
+  ASSERT_TRUE(tmux.WaitFor("READY")) << tmux.Capture("");
+  std::string sent = tmux.Dir + "/sent";
+  tmux.Run("pipe-pane -O -t qx 'cat > " + sent + "'");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(ReadFile(sent), "");  // the screen has not moved: nothing drawn
+  tmux.Run("send-keys -t qx x");
+  ASSERT_TRUE(tmux.WaitFor("\nX\n"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string one = ReadFile(sent);
+  EXPECT_NE(one.find('X'), std::string::npos);
+  EXPECT_LT(one.size(), 40u) << one;
+  EXPECT_EQ(one.find("READY"), std::string::npos);
+  tmux.Run("send-keys -t qx b");
+  for (int i = 0; i < 100 && ReadFile(sent).find('\a') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_NE(ReadFile(sent).find('\a'), std::string::npos);  // BEL rings the terminal's bell
+  tmux.Run("pipe-pane -t qx");
+  tmux.Run("send-keys -t qx q");
+  ASSERT_TRUE(tmux.WaitForFile(tmux.Dir + "/keys"));
 }
 
 TEST_P(LocalTerminalTest, SmallTerminalGetsAMessageUntilResized) {
