@@ -11,6 +11,7 @@
 #include "platform/host/line_tty.h"
 #include "platform/host/modem_line.h"
 #include "platform/host/script.h"
+#include "platform/pc/checkpoint.h"
 
 namespace {
 
@@ -118,4 +119,14 @@ bool ComLineHasCarrier(int com) {
     return (line.Uart()->ModemInputs() & 0x80) != 0;
   }
   return false;
+}
+
+void WaitForComLineCallers() {
+  auto waiting = [] {
+    for (AttachedLine& line : Lines())
+      if (line.Modem && !line.Modem->Live && !line.Modem->Ended) return true;
+    return false;
+  };
+  // The pump acts on signals as ever, so a sysop's SIGTERM still ends the wait.
+  while (waiting()) HostPump(IdleBlockMs);
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <functional>
 
+#include "platform/host/com_line_state.h"
 #include "platform/host/host_pump.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
@@ -194,6 +195,24 @@ TEST_F(ComLinesTest, SocketLineThroughTheUartRegisters) {
     return (msr & 0x80) == 0;
   }));
   EXPECT_EQ(msr & 0x08, 0x08);  // the carrier's delta bit
+}
+
+TEST_F(ComLinesTest, ListenLineHasNoCarrierUntilItsCallerComes) {
+  std::string port = std::to_string(ClosedPort());
+  std::string error;
+  ASSERT_TRUE(AttachComLine(2, "listen:" + port, error)) << error;
+  HostPump(0);
+  EXPECT_FALSE(ComLineHasCarrier(2));
+  // The connection completes in the listen backlog before anyone accepts.
+  int caller = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  WaitForComLineCallers();
+  EXPECT_TRUE(ComLineHasCarrier(2));
+  close(caller);
 }
 
 }  // namespace
