@@ -145,6 +145,8 @@ const PortFailureCase PortFailureCases[] = {
      DoorFile("0", "A", "2400", "260", "", "", "", "TRUE"), "port=0 .*Port number out of range"},
     {"rate from line 20 empty", DoorFile("0", "A", "2400", "1", "", "", "", "FALSE", ""),
      "rate=0\n.*Baud rate out of range \\[50\\.\\.115200\\]!"},
+    {"nothing answers at COM2", DoorFile("0", "A", "2400", "2", "", "", "", "TRUE"),
+     "port=2 .*Comm Port Number 2 is not responding!\n.*MORVANE Halting!\n.* UART not responding!"},
     {"hexadecimal rate", DoorFile("0", "A", "$960", "0", "", "", "", "TRUE"), "baud=2400 "},
     {"rate between spaces", DoorFile("0", "A", " 2400 ", "0", "", "", "", "TRUE"), "baud=2400 "},
     {"rate above 16 bits", DoorFile("0", "A", "115200", "0", "", "", "", "FALSE", "115200"),
