@@ -1,7 +1,8 @@
-// The real binary ended by signals: the documented code, and the machine's
-// last steps (the screen file) done after the exit chain.
+// The real binary: machine options that stop it before the door starts, and
+// signals that end its run with the documented code after the exit chain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +114,110 @@ TEST(SignalsBinary, EndTheRunWithTheirCodeAfterTheExitChain) {
     ASSERT_TRUE(Exists(node.Path + "/screen.txt"));
     EXPECT_NE(ReadAll(node.Path + "/screen.txt").find("QUORIX TRIVIA"), std::string::npos);
   }
+}
+
+// Runs the binary to its end with standard input from /dev/null; its
+// standard output and error land in out.txt and err.txt of the node.
+int RunToEnd(const Node& node, const std::vector<std::string>& options) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(node.Path.c_str()) != 0) _exit(90);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    std::vector<std::string> args = {QX_BINARY};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(QX_BINARY, argv.data());
+    _exit(91);
+  }
+  int status = 0;
+  for (int i = 0; i < 6000; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+struct StopCase {
+  const char* Name;
+  std::vector<std::string> Options;
+  const char* KeysFile;  // written as keys.txt when not null
+  int ExitCode;
+  const char* OutHas;
+  const char* ErrHas;  // the one line on standard error; empty: nothing there
+};
+
+TEST(MachineBinary, OptionsThatEndTheRunBeforeTheDoor) {
+  const StopCase cases[] = {
+      {"help", {"--help", "/L"}, nullptr, 0, "Usage: quorixtg [MACHINE OPTIONS]", ""},
+      {"version", {"--version"}, nullptr, 0, "quorixtg 1.0\n", ""},
+      {"unknown option",
+       {"--colour=x", "/L"},
+       nullptr,
+       125,
+       "",
+       "quorixtg: unknown option --colour=x; see --help\n"},
+      {"console tty without a terminal",
+       {"--console=tty", "/L"},
+       nullptr,
+       125,
+       "",
+       "--console=tty needs standard input and output to be a terminal\n"},
+      {"drive that is not there",
+       {"--console=none", "--drive=E:./nowhere", "/L"},
+       nullptr,
+       125,
+       "",
+       "quorixtg: --drive=E:./nowhere: no such directory\n"},
+      {"keys file missing",
+       {"--console=none", "--keys=none.txt", "/L"},
+       nullptr,
+       125,
+       "",
+       "quorixtg: none.txt: cannot open the script\n"},
+      {"keys file with a fault",
+       {"--console=none", "--keys=keys.txt", "/L"},
+       "send x\nhangup\n",
+       125,
+       "",
+       "quorixtg: keys.txt:2: hangup is for a scripted caller only\n"},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Node node;
+    if (c.KeysFile) std::ofstream(node.Path + "/keys.txt") << c.KeysFile;
+    EXPECT_EQ(RunToEnd(node, c.Options), c.ExitCode);
+    std::string out = ReadAll(node.Path + "/out.txt");
+    std::string err = ReadAll(node.Path + "/err.txt");
+    EXPECT_NE(out.find(c.OutHas), std::string::npos) << out;
+    if (*c.ErrHas) {
+      EXPECT_NE(err.find(c.ErrHas), std::string::npos) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+    // The door never started: it wrote none of its files.
+    EXPECT_FALSE(Exists(node.Path + "/QUORIXTG.TOP"));
+  }
+}
+
+TEST(MachineBinary, DoorParametersAfterTheOptionsReachTheDoor) {
+  // "/L" after a lone "--" is still the door's local switch; a "--seed" after
+  // it is the door's and ignored by the machine.
+  Node node;
+  std::ofstream(node.Path + "/keys.txt") << "expect [y/n]\nsend n\nexpect Enter Answer\nsend q\n";
+  EXPECT_EQ(RunToEnd(node, {"--console=none", "--clock=virtual@10:00:00", "--keys=keys.txt",
+                            "--screen=screen.txt", "--", "--seed=x", "/L"}),
+            0);
+  EXPECT_NE(ReadAll(node.Path + "/screen.txt").find("Thank you for playing"), std::string::npos);
 }
 
 }  // namespace
