@@ -214,10 +214,9 @@ bool LocalTerminal::Pump() {
     PaintedVersion = Screen.Version - 1;
     LastPaint = {};
   }
-  if (BellCount != PaintedBells) {
-    PaintedBells = BellCount;
-    beep();
-  }
+  // A reset of the screen sets the count back; only a rise is a bell.
+  if (BellCount > PaintedBells) beep();
+  PaintedBells = BellCount;
   if (Screen.Version != PaintedVersion && now - LastPaint >= PaintInterval) {
     PaintedVersion = Screen.Version;
     LastPaint = now;
