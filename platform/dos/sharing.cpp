@@ -34,7 +34,7 @@ uint16_t TakeShareLocks(int fd, uint8_t access, uint8_t sharing, bool readOnlyFi
   bool deniesRead = sharing == 1 || sharing == 3;
   bool deniesWrite = sharing == 1 || sharing == 2;
 
-  HostTakeGate(fd);
+  if (!HostTakeGate(fd)) return DosAccessDenied;
   bool conflict;
   if (compatible) {
     conflict = HostByteHeldByOthers(fd, InSharingMode);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 
 #include "platform/dos/files.h"
 
@@ -247,9 +248,16 @@ uint16_t HostRename(const std::string& from, const std::string& to, bool replace
   return DosOk;
 }
 
-void HostTakeGate(int fd) {
-  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+bool HostTakeGate(int fd) {
+  // Opens hold the gate for microseconds; a program outside the door that
+  // keeps a whole-file lock must not hang the door, so the wait is bounded.
+  for (int attempt = 0; attempt < 2000; ++attempt) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    struct timespec pause = {0, 500000};
+    nanosleep(&pause, nullptr);
   }
+  return false;
 }
 
 void HostDropGate(int fd) {

@@ -45,8 +45,9 @@ uint16_t HostRename(const std::string& from, const std::string& to, bool replace
 // Sharing locks on single bytes at reserved offsets, held per open file
 // description, so that they hold between processes and between two opens
 // of one process alike. The gate is held while an open tests and takes its
-// bytes, so that two opens cannot pass each other's test.
-void HostTakeGate(int fd);
+// bytes, so that two opens cannot pass each other's test; false when it
+// could not be had within about a second.
+bool HostTakeGate(int fd);
 void HostDropGate(int fd);
 bool HostByteHeldByOthers(int fd, uint64_t offset);
 bool HostHoldByte(int fd, uint64_t offset);

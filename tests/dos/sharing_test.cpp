@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/dos/files.h"
@@ -178,6 +179,44 @@ TEST_F(Sharing, AWriterInCompatibilityModeKeepsReadersOut) {
   EXPECT_EQ(Attempt("S:\\SHARED.DAT", 0x40), 'N');
   EXPECT_EQ(Attempt("S:\\SHARED.DAT", 0x20), 'N');
   EXPECT_EQ(Attempt("S:\\SHARED.DAT", 0x02), 'Y') << "compatibility opens share the file";
+}
+
+// Each child adds one to a counter under a deny-all open, again and again;
+// were two opens ever let through at once, updates would be lost.
+[[noreturn]] void CountUnderDenyAll(int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    uint16_t handle;
+    while (DosOpen("S:\\COUNTER.DAT", 0x12, handle) != DosOk) {
+    }
+    uint32_t value = 0, position;
+    uint16_t done;
+    DosRead(handle, &value, sizeof value, done);
+    ++value;
+    DosSeek(handle, 0, 0, position);
+    DosWrite(handle, &value, sizeof value, done);
+    DosClose(handle);
+  }
+  _exit(0);
+}
+
+TEST_F(Sharing, DenyAllLetsOneOpenInAtATime) {
+  tree.File("COUNTER.DAT", std::string(4, '\0'));
+  const int children = 3, rounds = 300;
+  pid_t pids[children];
+  for (pid_t& pid : pids) {
+    pid = fork();
+    if (pid == 0) CountUnderDenyAll(rounds);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::string data = tree.Read("COUNTER.DAT");
+  ASSERT_EQ(data.size(), 4u);
+  uint32_t value;
+  std::memcpy(&value, data.data(), 4);
+  EXPECT_EQ(value, uint32_t(children * rounds));
 }
 
 }  // namespace
