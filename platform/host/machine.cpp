@@ -33,8 +33,14 @@ namespace {
 std::string ScreenFileAtExit;
 bool LocalTerminalStarted = false;
 
+// One line on standard error, whatever the arguments quoted in it hold.
 bool Refuse(const std::string& line, int& exitCode) {
-  std::fprintf(stderr, "%s\n", line.c_str());
+  constexpr size_t MaxLine = 300;
+  std::string shown = line.size() > MaxLine ? line.substr(0, MaxLine) + "..." : line;
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  std::fprintf(stderr, "%s\n", shown.c_str());
   exitCode = MachineErrorExit;
   return false;
 }

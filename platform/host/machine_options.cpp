@@ -17,8 +17,13 @@ std::string Quoted(const std::string& arg) {
   return arg.substr(0, QuotedOptionLimit) + "...";
 }
 
+// Control characters in a quoted argument would break the one line (or
+// drive the terminal), so they show as '?'.
 bool Fail(std::string& error, const std::string& what) {
   error = "quorixtg: " + what + "; see --help";
+  for (char& c : error) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
   return false;
 }
 

@@ -12,8 +12,13 @@ constexpr long MaxScriptBytes = 16L * 1024 * 1024;
 // Longer than a day of waiting is a typing error, not a plan.
 constexpr double MaxWaitSeconds = 86400;
 
+// Text quoted from the script shows control characters as '?', so the
+// message stays one line.
 bool Fault(const std::string& name, int line, const std::string& what, std::string& error) {
   error = name + ":" + std::to_string(line) + ": " + what;
+  for (char& c : error) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
   return false;
 }
 
@@ -152,13 +157,10 @@ bool ParseLine(const std::string& line, const std::string& name, int number,
     if (text.empty()) return Fault(name, number, "screen needs a file name", error);
     step.Text = text;
   } else {
-    std::string shown = word.substr(0, 40);
-    for (char& c : shown) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
-    return Fault(name, number,
-                 "unknown step \"" + shown + "\" (expect, send, key, wait, hangup or screen)",
-                 error);
+    return Fault(
+        name, number,
+        "unknown step \"" + word.substr(0, 40) + "\" (expect, send, key, wait, hangup or screen)",
+        error);
   }
   steps.push_back(std::move(step));
   return true;
