@@ -25,11 +25,24 @@ ModemLine::~ModemLine() {
 }
 
 bool ModemLine::Open(std::string& error) {
-  if (CaptureFile.empty()) return true;
-  CaptureFd = open(CaptureFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (CaptureFd < 0) {
-    error = "cannot open capture file " + CaptureFile + ": " + std::strerror(errno);
-    return false;
+  if (!CaptureFile.empty()) {
+    CaptureFd = open(CaptureFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (CaptureFd < 0) {
+      error = "cannot open capture file " + CaptureFile + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  // A caller who is there already has carrier before the door's first look.
+  CheckCaller(ClockMillis());
+  return true;
+}
+
+bool ModemLine::CheckCaller(int64_t nowMs) {
+  if (Live || Ended || !Line->Connected()) return false;
+  Live = true;
+  if (Telnet) {
+    if (WireWaiting() == 0) WirePendingSinceMs = nowMs;
+    Telnet->Start(Wire);
   }
   return true;
 }
@@ -207,14 +220,7 @@ bool ModemLine::WriteWaiting() {
 bool ModemLine::Pump() {
   bool moved = false;
   int64_t nowMs = ClockMillis();
-  if (!Live && !Ended && Line->Connected()) {
-    Live = true;
-    if (Telnet) {
-      if (WireWaiting() == 0) WirePendingSinceMs = nowMs;
-      Telnet->Start(Wire);
-    }
-    moved = true;
-  }
+  if (CheckCaller(nowMs)) moved = true;
   if (Modem.Tick(nowMs)) moved = true;
   TakeModemOutput(nowMs);
   if (Modem.HangUpRequested && !Ended) {

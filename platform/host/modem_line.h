@@ -26,7 +26,8 @@ struct ModemLine : UartLine, HostAgent {
 
   ModemLine(std::unique_ptr<Transport> transport, const LineSpec& spec);
   ~ModemLine() override;
-  // Opens the capture file, if any. On failure false and the reason in error.
+  // Opens the capture file, if any, and takes a caller who is there
+  // already. On failure false and the reason in error.
   bool Open(std::string& error);
   // Hang up and write what is left of the capture.
   void Shut();
@@ -70,6 +71,7 @@ struct ModemLine : UartLine, HostAgent {
   bool SendWaiting = false;
 
   size_t WireWaiting() const { return Wire.size() - WireStart; }
+  bool CheckCaller(int64_t nowMs);
   void TakeModemOutput(int64_t nowMs);
   bool ReadSome();
   bool WriteWaiting();
