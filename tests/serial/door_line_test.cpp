@@ -1,0 +1,127 @@
+// The real binary with a caller on COM1: the door's driver against the
+// machine's scripted caller and virtual modem, on the virtual clock.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Spit(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Node {
+  std::string Path;
+  Node() {
+    char pattern[] = "/tmp/qx-serial-XXXXXX";
+    Path = mkdtemp(pattern);
+  }
+  ~Node() { std::filesystem::remove_all(Path); }
+  std::string File(const std::string& name) const { return Path + "/" + name; }
+};
+
+// A remote caller on COM1 at 2400, ANSI off: the twenty lines of the host's
+// door file with the ones the door reads filled in.
+std::string DoorFile() {
+  std::vector<std::string> lines(20, "");
+  lines[0] = "0";
+  lines[1] = "TEST CALLER";
+  lines[4] = "2400";
+  lines[5] = "1";
+  lines[9] = "FALSE";
+  lines[10] = "10";
+  lines[13] = "30";
+  lines[18] = "TRUE";
+  lines[19] = "2400";
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// Runs the door in the node; a run that outlives the bound is killed and
+// reported as -1.
+int RunDoorIn(const Node& node, const std::vector<std::string>& args, int boundSeconds = 60) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(node.Path.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    std::string binary = QX_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    freopen("/dev/null", "r", stdin);
+    freopen((node.Path + "/stderr.txt").c_str(), "w", stderr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct RemoteCase {
+  const char* Name;
+  const char* Caller;  // the caller's script
+  const char* Keys;    // the sysop's keys
+  bool HangUpSent;     // the modem saw the escape and "ATH"
+  const char* Seen;    // text the caller must have received
+};
+
+TEST(DoorLine, RemoteCallerEndsWithCodeZero) {
+  const std::string questions = std::string(QX_BINARY_DIR) + "/QUORIXTG.DAT";
+  if (!std::filesystem::exists(QX_BINARY) || !std::filesystem::exists(questions))
+    GTEST_SKIP() << "the door or its question file is not built";
+  const RemoteCase cases[] = {
+      {"caller quits", "expect [y/n]\nsend n\nexpect Enter Answer\nsend q\n", "", false,
+       "QUORIX TRIVIA"},
+      {"caller drops the line", "expect [y/n]\nhangup\n", "", false, "[y/n]"},
+      {"sysop hangs up", "expect [y/n]\nsend n\n", "expect Enter Answer\nkey shift-f9\n", true,
+       "Enter Answer"},
+  };
+  for (const RemoteCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Node node;
+    Spit(node.File("QUORIXTG.DAT"), Slurp(questions));
+    Spit(node.File("MVDOORS.DAT"), DoorFile());
+    Spit(node.File("caller.txt"), c.Caller);
+    Spit(node.File("keys.txt"), c.Keys);
+    int code = RunDoorIn(
+        node, {"--console=none", "--clock=virtual@10:00:00", "--date=2026-12-22", "--seed=7",
+               "--keys=keys.txt", "--com1=script:caller.txt,capture=capture.bin"});
+    EXPECT_EQ(code, 0) << Slurp(node.File("stderr.txt"));
+    std::string sent = Slurp(node.File("capture.bin"));
+    EXPECT_NE(sent.find(c.Seen), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("\x01\x01\x01"
+                        "ATH\r") != std::string::npos,
+              c.HangUpSent)
+        << sent;
+  }
+}
+
+}  // namespace
