@@ -1,0 +1,106 @@
+// The real binary on a socket line: the caller sees the game and, when the
+// door hangs up, the end of the connection, but never the modem's escape
+// or command; a caller who goes away ends the door.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Node {
+  Node() {
+    char name[] = "/tmp/qx_lines_node_XXXXXX";
+    Path = mkdtemp(name);
+    std::ifstream questions(std::string(QX_BINARY_DIR) + "/QUORIXTG.DAT", std::ios::binary);
+    std::ofstream(Path + "/QUORIXTG.DAT", std::ios::binary) << questions.rdbuf();
+    // A remote caller at 2400 baud on COM1, 30 minutes, no colour.
+    std::ofstream(Path + "/MVDOORS.DAT", std::ios::binary)
+        << "0\r\nJohn Caller\r\n\r\n\r\n2400\r\n1\r\n\r\n\r\n\r\nFALSE\r\n50\r\n\r\n\r\n30\r\n"
+           "\r\n\r\n\r\n\r\nFALSE\r\n2400\r\n";
+  }
+  ~Node() { std::system(("rm -rf " + Path).c_str()); }
+  std::string Path;
+};
+
+struct Call {
+  std::string Seen;    // everything the caller received
+  bool Ended = false;  // the door closed the connection
+  int ExitCode = -1;
+};
+
+// Runs the door with the near end of a socketpair as COM1; the test is the
+// caller. hangUpAfter: the caller leaves once it has seen that text.
+Call RunDoorWithCaller(const Node& node, const std::string& flags, const std::string& hangUpAfter) {
+  Call call;
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return call;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[1]);
+    if (chdir(node.Path.c_str()) != 0) _exit(120);
+    int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, 0);
+    dup2(devNull, 1);
+    std::string line = "--com1=socket:" + std::to_string(fds[0]) + flags;
+    execl(QX_BINARY, QX_BINARY, "--console=none", "--clock=virtual@10:00:00", "--date=2026-12-22",
+          "--seed=3", line.c_str(), static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  close(fds[0]);
+  char buffer[4096];
+  // A bound on real time, so that a hang fails instead of waiting forever.
+  for (int i = 0; i < 600; ++i) {
+    pollfd p{fds[1], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    ssize_t n = read(fds[1], buffer, sizeof buffer);
+    if (n <= 0) {
+      call.Ended = true;
+      break;
+    }
+    call.Seen.append(buffer, static_cast<size_t>(n));
+    if (!hangUpAfter.empty() && call.Seen.find(hangUpAfter) != std::string::npos) break;
+  }
+  close(fds[1]);
+  for (int i = 0; i < 600; ++i) {
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      call.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return call;
+    }
+    usleep(100000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return call;
+}
+
+TEST(DoorLine, DoorHangsUpThroughTheModemAndTheCallerSeesOnlyTheEnd) {
+  Node node;
+  // Nobody answers: after the time-outs in a row the door hangs the modem up.
+  Call call = RunDoorWithCaller(node, ",raw", "");
+  EXPECT_TRUE(call.Ended);
+  EXPECT_EQ(call.ExitCode, 0);
+  EXPECT_NE(call.Seen.find("QUORIX TRIVIA"), std::string::npos);
+  EXPECT_NE(call.Seen.find("Timed Out!"), std::string::npos);
+  EXPECT_EQ(call.Seen.find("\x01\x01\x01"), std::string::npos);
+  EXPECT_EQ(call.Seen.find("ATH"), std::string::npos);
+}
+
+TEST(DoorLine, TelnetCallerGetsOffersThenTheGame) {
+  Node node;
+  Call call = RunDoorWithCaller(node, "", "Enter Answer");
+  EXPECT_EQ(call.Seen.rfind("\xFF\xFB\x01", 0), 0u);
+  EXPECT_NE(call.Seen.find("Enter Answer"), std::string::npos);
+  // The caller went away at the first question: that is a lost carrier.
+  EXPECT_EQ(call.ExitCode, 0);
+}
+
+}  // namespace
