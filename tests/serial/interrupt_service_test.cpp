@@ -3,6 +3,7 @@
 
 #include "platform/pc/delay.h"
 #include "platform/pc/interrupts.h"
+#include "platform/pc/pic8259.h"
 #include "serial/interrupt_service.h"
 #include "serial_fixture.h"
 
@@ -397,6 +398,22 @@ TEST_F(InterruptServiceTest, OnePortOfASharedLineKeepsWorkingAfterTheOtherCloses
   Settle();
   EXPECT_EQ(three.Sent, "!");
   EXPECT_EQ(one.Sent, "");
+}
+
+TEST_F(InterruptServiceTest, AnEmptiedSlotOnlyEndsTheInterrupt) {
+  // A close can empty the slot while a request is on its way; its pass must
+  // not visit the position the last port left.
+  Attach(1);
+  ASSERT_TRUE(Open(1));
+  ClosePort(1);
+  ASSERT_EQ(ChainSlots[1].PortCount, 0);
+  uint16_t nextStart = ChainSlots[1].NextStart;
+  MasterPic.Isr = 0x10;
+  ServiceChain(1);
+  EXPECT_EQ(ChainSlots[1].NextStart, nextStart);
+  EXPECT_EQ(MasterPic.Isr, 0) << "the end of interrupt still goes out";
+  EXPECT_FALSE(InterruptsEnabled());
+  EnableInterrupts();
 }
 
 }  // namespace
