@@ -26,6 +26,6 @@ struct TelnetCodec {
   telnet_t* Telnet = nullptr;
   std::string* DataOut = nullptr;
   std::string* PeerOut = nullptr;
-  bool AfterCr = false;
-  bool SkippingSubnegotiation = false;  // an overlong SB's rest is not data  // the last data byte was CR: a NUL or LF next is part of it
+  bool AfterCr = false;                 // the last data byte was CR: a NUL or LF next is part of it
+  bool SkippingSubnegotiation = false;  // an overlong SB's rest is not data
 };
