@@ -39,8 +39,8 @@ struct Node {
     std::ifstream in(dat, std::ios::binary);
     std::ofstream out(Path + "/QUORIXTG.DAT", std::ios::binary);
     out << in.rdbuf();
-    // The first step runs at the door's first pump: the file says it is up.
-    std::ofstream(Path + "/keys.txt") << "screen up.txt\n";
+    // The file says the door is up and waiting for its first answer.
+    std::ofstream(Path + "/keys.txt") << "expect [y/n]\nscreen up.txt\n";
   }
   ~Node() { std::system(("rm -rf '" + Path + "'").c_str()); }
 };
