@@ -124,6 +124,8 @@ TEST(LocalGameInTerminal, PlaysAWholeGameAndEndsWithZero) {
     ASSERT_TRUE(WaitForQuestion(term, i)) << i << term.Capture();
     term.SendKeys({"3"});
   }
+  ASSERT_TRUE(WaitForQuestion(term, 20)) << term.Capture();
+  term.SendKeys({"q"});
   // A score above 0 % enters the list and asks for ENTER; 0 % shows the list again.
   ASSERT_TRUE(term.WaitFor("ENTER key", 20) || term.WaitFor("[y/n]", 1)) << term.Capture();
   term.SendKeys({"Enter"});

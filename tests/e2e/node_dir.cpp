@@ -113,7 +113,7 @@ std::string GameScript(char colourKey, int answers, char answerKey) {
   std::string s = "expect [y/n]\nsend " + std::string(1, colourKey) + "\n";
   for (int i = 0; i < answers; ++i)
     s += "expect Enter Answer\nsend " + std::string(1, answerKey) + "\n";
-  return s;
+  return s + "expect Enter Answer\nsend q\n";
 }
 
 Tmux::Tmux(const std::string& command, const std::string& workDir, int columns, int rows) {

@@ -29,8 +29,8 @@ RunResult RunQuorix(const NodeDir& dir, const std::vector<std::string>& args,
 std::string CrLf(const std::vector<std::string>& lines);
 
 // A keyboard or caller script that plays a whole game: the colour question
-// answered with colourKey, then `answers` answers of key answerKey, then
-// ENTER at the top-ten prompt if it comes.
+// answered with colourKey, then `answers` answers of key answerKey, then Q
+// at the next question.
 std::string GameScript(char colourKey, int answers, char answerKey);
 
 // A real terminal: a tmux session of 80 x 25 running a command.
