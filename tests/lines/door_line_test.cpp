@@ -82,7 +82,13 @@ Call RunDoorWithCaller(const Node& node, const std::string& flags, const std::st
   return call;
 }
 
+bool Built() {
+  return access(QX_BINARY, X_OK) == 0 &&
+         access((std::string(QX_BINARY_DIR) + "/QUORIXTG.DAT").c_str(), R_OK) == 0;
+}
+
 TEST(DoorLine, DoorHangsUpThroughTheModemAndTheCallerSeesOnlyTheEnd) {
+  ASSERT_TRUE(Built()) << "build quorixtg and questions_dat first";
   Node node;
   // Nobody answers: after the time-outs in a row the door hangs the modem up.
   Call call = RunDoorWithCaller(node, ",raw", "");
@@ -95,6 +101,7 @@ TEST(DoorLine, DoorHangsUpThroughTheModemAndTheCallerSeesOnlyTheEnd) {
 }
 
 TEST(DoorLine, TelnetCallerGetsOffersThenTheGame) {
+  ASSERT_TRUE(Built()) << "build quorixtg and questions_dat first";
   Node node;
   Call call = RunDoorWithCaller(node, "", "Enter Answer");
   EXPECT_EQ(call.Seen.rfind("\xFF\xFB\x01", 0), 0u);
