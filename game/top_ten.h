@@ -30,6 +30,10 @@ void SortTopTen();
 // on; places past the last line keep what they hold. The status is the
 // open's; a failure while reading is the fatal stop.
 uint16_t ReadTopTenFile();
+// The places as the top-ten file holds them now (a missing file: every
+// place the placeholder). False, with the places as they were, when the
+// file is there but cannot be read.
+bool TakeCurrentTopTen();
 // BulletinBase with the top-ten file's extension.
 ShortText<255> TopTenFileName();
 

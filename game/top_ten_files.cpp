@@ -72,6 +72,19 @@ bool PutListFile(const ShortText<4>& ext, const char* tempExt, bool colour) {
 // place 10) added when it still beats one of the ten. False when there is
 // nothing to write: the file cannot be read, or the entry no longer places.
 bool TakeListFromFile() {
+  const ShortText<255> entry = TopTenEntries[10];
+  const uint8_t percent = TopTenPercents[10];
+  if (!TakeCurrentTopTen()) return false;
+  SortTopTen();
+  if (!BeatsTopTen(percent)) return false;
+  TopTenEntries[10] = entry;
+  TopTenPercents[10] = percent;
+  return true;
+}
+
+}  // namespace
+
+bool TakeCurrentTopTen() {
   ShortText<255> entries[11];
   uint8_t percents[11];
   for (int k = 1; k <= 10; ++k) {
@@ -80,7 +93,7 @@ bool TakeListFromFile() {
   }
   ClearTopTen();
   BindSharedTextFile(TopTenFile, TopTenFileName());
-  uint16_t status = ReadTopTenFile();
+  const uint16_t status = ReadTopTenFile();
   if (status != 0 && status != DosFileNotFound) {
     for (int k = 1; k <= 10; ++k) {
       TopTenEntries[k] = entries[k];
@@ -89,14 +102,8 @@ bool TakeListFromFile() {
     return false;
   }
   for (int k = 1; k <= 10; ++k) TopTenPercents[k] = EntryPercent(TopTenEntries[k]);
-  SortTopTen();
-  if (!BeatsTopTen(percents[10])) return false;
-  TopTenEntries[10] = entries[10];
-  TopTenPercents[10] = percents[10];
   return true;
 }
-
-}  // namespace
 
 void WriteTopTenFiles() {
   uint16_t lock = NoHandle;

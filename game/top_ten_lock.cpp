@@ -36,7 +36,9 @@ bool TakeTopTenLock(uint16_t& handle) {
       return false;
     }
     if (ElapsedSeconds(start) > TopTenLockWaitSeconds) return false;
-    for (int ms = 0; ms < 20; ++ms) WaitOneMillisecond();
+    // A short step: an update holds the lock for a few milliseconds, and on
+    // the virtual clock the bound then still gives thousands of tries.
+    WaitOneMillisecond();
   }
 }
 

@@ -66,6 +66,9 @@ void EnterTopTen() {
   const int32_t answered = int32_t(DoorState.RightCount) + DoorState.WrongCount;
   if (answered <= 0) return;
   const int16_t scorePercent = int16_t(int32_t(DoorState.RightCount) * 100 / answered);
+  // Other nodes may have changed the list during this game: judge the
+  // score against the list as it stands.
+  TakeCurrentTopTen();
   if (!BeatsTopTen(scorePercent)) {
     ShowTopTen(false);
     return;
