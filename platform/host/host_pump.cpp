@@ -92,6 +92,10 @@ bool HostPump(int maxBlockMs) {
     GapsLeft = false;
   }
   ActOnNotedSignals();
-  CarryOutMachineStop();
+  if (!MachineStopStepInstalled()) CarryOutMachineStop();
   return did;
+}
+
+bool HostPumpBusy() {
+  return Pumping;
 }

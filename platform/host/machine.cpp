@@ -21,6 +21,7 @@
 #include "platform/host/host_pump.h"
 #include "platform/host/local_terminal.h"
 #include "platform/host/machine_options.h"
+#include "platform/host/machine_stop.h"
 #include "platform/host/script_side.h"
 #include "platform/host/signals.h"
 #include "platform/pc/checkpoint.h"
@@ -146,6 +147,7 @@ bool StartMachine(int argc, char** argv, int& exitCode) {
   if (o.ScriptTimeoutSeconds > 0) SetScriptStepBound(o.ScriptTimeoutSeconds);
   ResetScreen();
   SetHostPump(HostPump);
+  InstallMachineStopStep();
   SetMachineShutdown(ShutDownMachine);
   InstallSignalHandlers();
   SetStdioHangup(stdioLine);

@@ -4,13 +4,20 @@
 #include <cstdio>
 
 #include "platform/dos/exit.h"
+#include "platform/pc/checkpoint.h"
+#include "platform/pc/interrupts.h"
 
 namespace {
 
 bool StopRequested = false;
+bool StepInstalled = false;
 bool Stopping = false;
 int StopCode = 0;
 std::string StopMessage;
+
+void MachineStopStep() {
+  if (StopRequested && !HostPumpBusy() && InterruptHandlerDepth() == 0) CarryOutMachineStop();
+}
 
 }  // namespace
 
@@ -32,4 +39,13 @@ void CarryOutMachineStop() {
     std::fflush(stderr);
   }
   ExitWithCode(StopCode);
+}
+
+void InstallMachineStopStep() {
+  AddDeviceStep(MachineStopStep);
+  StepInstalled = true;
+}
+
+bool MachineStopStepInstalled() {
+  return StepInstalled;
 }

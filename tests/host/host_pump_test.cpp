@@ -8,7 +8,9 @@
 
 #include "platform/dos/exit.h"
 #include "platform/host/host_pump.h"
+#include "platform/host/machine_stop.h"
 #include "platform/host/signals.h"
+#include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine_reset.h"
 
@@ -180,6 +182,26 @@ TEST(SignalsDeathTest, ANotedSignalEndsTheRunFromThePumpThroughTheExitChain) {
         },
         testing::ExitedWithCode(c.ExitCode), "still running\nmachine shut down");
   }
+}
+
+TEST(SignalsDeathTest, WithTheMachineStepTheEndComesAtTheNextCheckpointOutsideThePump) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ResetMachineForTests();
+        SetHostPump(HostPump);
+        InstallMachineStopStep();
+        InstallSignalHandlers();
+        SetMachineShutdown([] { std::fputs("machine shut down\n", stderr); });
+        raise(SIGTERM);
+        HostPump(0);
+        // The pump noted the end and returned, so the checkpoint that called
+        // it can finish; the next one ends the run.
+        std::fputs("pump returned\n", stderr);
+        Checkpoint();
+        std::_Exit(1);
+      },
+      testing::ExitedWithCode(143), "pump returned\nmachine shut down");
 }
 
 TEST(SignalsDeathTest, PipeAndFileSizeSignalsAreIgnored) {
