@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -139,6 +140,39 @@ TEST(TelnetCodec, EncodeDoublesEvery255) {
   std::string data = S({'a', IAC, 'b', IAC, IAC});
   codec.Encode(reinterpret_cast<const uint8_t*>(data.data()), data.size(), out);
   EXPECT_EQ(Bytes(out), Bytes(S({'a', IAC, IAC, 'b', IAC, IAC, IAC, IAC})));
+}
+
+}  // namespace
+
+namespace {
+
+// Streams made mostly of the bytes that matter to the protocol decode the
+// same whether fed whole or in random pieces.
+TEST(TelnetCodec, RandomStreamsDecodeAlikeHoweverCut) {
+  const char alphabet[] = {'\xFF', '\xFA', '\xF0', '\xFB', '\xFD', '\xF1',
+                           '\r',   '\n',   '\0',   'a',    1,      24};
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string stream;
+    size_t length = next() % 200;
+    for (size_t i = 0; i < length; ++i) stream.push_back(alphabet[next() % sizeof alphabet]);
+    std::string whole = DecodeSplit(stream, stream.size());
+    TelnetCodec codec;
+    std::string start, data, toPeer;
+    codec.Start(start);
+    size_t at = 0;
+    while (at < stream.size()) {
+      size_t piece = 1 + next() % 7;
+      piece = std::min(piece, stream.size() - at);
+      codec.Decode(reinterpret_cast<const uint8_t*>(stream.data()) + at, piece, data, toPeer);
+      at += piece;
+    }
+    ASSERT_EQ(Bytes(data), Bytes(whole)) << "stream " << Bytes(stream);
+  }
 }
 
 }  // namespace
