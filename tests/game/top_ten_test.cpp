@@ -283,6 +283,19 @@ TEST_F(TopTen, AnEntryAddedByAnotherNodeDuringTheGameIsKept) {
   EXPECT_EQ(lines[4], Entry(50, "FIRST"));
 }
 
+TEST_F(TopTen, AListFilledByOtherNodesDuringTheGameIsTheOneToBeat) {
+  ShowTopTen(false);
+  const std::string full = ListFile(TenEntries({95, 95, 95, 95, 95, 95, 95, 95, 95, 95}));
+  WriteNodeFile("QUORIXTG.TOP", full);
+  DoorState.UserName = "Too Late";
+  DoorState.RightCount = 15;
+  DoorState.WrongCount = 5;
+  SetAgentAnswers({Typed('n')});
+  EnterTopTen();
+  EXPECT_EQ(ScreenOutput.find("CONGRATULATIONS"), std::string::npos);
+  EXPECT_EQ(ReadNodeFile("QUORIXTG.TOP"), full);
+}
+
 TEST_F(TopTen, ALockedFileIsNeitherShownNorWiped) {
   const std::string list = ListFile({Entry(90, "KEPT")});
   WriteNodeFile("QUORIXTG.TOP", list);
