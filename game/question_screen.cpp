@@ -61,7 +61,8 @@ void ScoreChoice(const QuestionRecord& record) {
   WriteLineInColour(echo, 1, false);
   DoorNewLine();
   if (DoorState.LastKey != 0) DoorState.TimeoutRun = 0;
-  if (DoorState.LastKey == record.CorrectKey) {
+  // A record whose key byte is 0 is damaged; a time-out is never right.
+  if (DoorState.LastKey != 0 && DoorState.LastKey == record.CorrectKey) {
     ++DoorState.RightCount;
     WriteLineInColour("You are right!", 7, true);
     DoorNewLine();

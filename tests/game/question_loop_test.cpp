@@ -129,6 +129,15 @@ TEST_F(QuestionLoop, ScoringRules) {
   }
 }
 
+TEST_F(QuestionLoop, ATimeOutOnARecordWithoutAKeyIsNoRightAnswer) {
+  InstallQuestionFile({MakeRecord("x", "y", {"a", "b", "c", "d"}, 0)});
+  SetAgentAnswers({NoAnswer(), Typed('Q')});
+  PlayQuestions();
+  EXPECT_EQ(DoorState.RightCount, 0);
+  EXPECT_EQ(DoorState.WrongCount, 1);
+  EXPECT_NE(ScreenOutput.find("Timed Out!"), std::string::npos);
+}
+
 TEST_F(QuestionLoop, ThirteenTimeOutsEndTheLoopWithoutHangingUpALocalPlayer) {
   InstallQuestionFile({Planet()});
   PlayQuestions();
