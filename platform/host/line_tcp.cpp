@@ -3,6 +3,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,6 +35,24 @@ addrinfo* Resolve(const std::string& host, int port, bool passive, std::string& 
     return nullptr;
   }
   return found;
+}
+
+// A host that never answers must not hold the machine's start for minutes.
+constexpr int ConnectBoundMs = 10000;
+
+// 0 when connected within boundMs, else the errno that says why not.
+int ConnectWithin(int fd, const sockaddr* address, socklen_t length, int boundMs) {
+  if (connect(fd, address, length) == 0) return 0;
+  if (errno != EINPROGRESS && errno != EINTR) return errno;
+  pollfd p{fd, POLLOUT, 0};
+  int ready;
+  do ready = poll(&p, 1, boundMs);
+  while (ready < 0 && errno == EINTR);
+  if (ready == 0) return ETIMEDOUT;
+  int status = 0;
+  socklen_t size = sizeof status;
+  if (ready < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &status, &size) != 0) return errno;
+  return status;
 }
 
 struct ListenTransport : Transport {
@@ -132,16 +151,13 @@ std::unique_ptr<Transport> MakeConnectTransport(const std::string& host, int por
   int lastError = 0;
   int fd = -1;
   for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) {
       lastError = errno;
       continue;
     }
-    int status;
-    do status = connect(fd, a->ai_addr, a->ai_addrlen);
-    while (status != 0 && errno == EINTR);
-    if (status != 0) {
-      lastError = errno;
+    lastError = ConnectWithin(fd, a->ai_addr, a->ai_addrlen, ConnectBoundMs);
+    if (lastError != 0) {
       close(fd);
       fd = -1;
     }
