@@ -2,6 +2,7 @@
 #include "platform/host/modem_line.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,7 +51,15 @@ bool ModemLine::CheckCaller(int64_t nowMs) {
 void ModemLine::Shut() {
   if (Line && !Ended) {
     TakeModemOutput(ClockMillis());
-    WriteWaiting();
+    // The door's last words still reach a caller who is reading, within a
+    // bound of real time so that a stalled one cannot hold the end.
+    for (int tries = 0; tries < ShutDrainMs / 10 && !Ended && WireWaiting() > 0; ++tries) {
+      if (WriteWaiting()) continue;
+      std::vector<pollfd> fds;
+      Line->AddPollFds(fds, true);
+      if (fds.empty()) break;
+      poll(fds.data(), fds.size(), 10);
+    }
     EndLine();
   }
   WriteCapture();

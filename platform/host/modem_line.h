@@ -23,6 +23,8 @@ struct ModemLine : UartLine, HostAgent {
   // Output is written once this much waits, or once its first byte is this old.
   static constexpr size_t WriteBatch = 16 * 1024;
   static constexpr int64_t WriteDelayMs = 1;
+  // At the end of the run, how long output may take to drain (real time).
+  static constexpr int ShutDrainMs = 2000;
 
   ModemLine(std::unique_ptr<Transport> transport, const LineSpec& spec);
   ~ModemLine() override;

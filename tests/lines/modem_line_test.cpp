@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/host/line_transports.h"
 #include "platform/pc/clock.h"
@@ -243,6 +244,26 @@ TEST_F(ModemLineTest, ResetAndFailedWriteDropCarrier) {
   GiveToLine(m, m, "into the void");
   Settle(m);
   EXPECT_EQ(m.ModemInputs() & Dcd, 0);
+}
+
+TEST_F(ModemLineTest, LastWordsDrainAtTheEnd) {
+  int small = 4096;
+  setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  ModemLine& m = Open();
+  std::string words(60000, 'w');
+  words += "goodbye";
+  ASSERT_TRUE(GiveToLine(m, m, words, 1));
+  std::string seen;
+  std::thread reader([&] {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[1], buffer, sizeof buffer)) > 0)
+      seen.append(buffer, static_cast<size_t>(n));
+  });
+  line.reset();
+  reader.join();
+  EXPECT_EQ(seen.size(), words.size());
+  EXPECT_TRUE(seen == words);
 }
 
 TEST_F(ModemLineTest, StalledReaderCountsAsLostCarrier) {
