@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -108,6 +109,59 @@ TEST(DoorLine, TelnetCallerGetsOffersThenTheGame) {
   EXPECT_NE(call.Seen.find("Enter Answer"), std::string::npos);
   // The caller went away at the first question: that is a lost carrier.
   EXPECT_EQ(call.ExitCode, 0);
+}
+
+// The door on a stdio line that is a pty, as a BBS runs it; the BBS's
+// SIGHUP is the caller hanging up.
+TEST(DoorLine, StdioPtyCallerAndTheBbsHangUpSignal) {
+  ASSERT_TRUE(Built()) << "build quorixtg and questions_dat first";
+  Node node;
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slaveName = ptsname(master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int slave = open(slaveName.c_str(), O_RDWR);
+    if (slave < 0 || chdir(node.Path.c_str()) != 0) _exit(120);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 2);
+    execl(QX_BINARY, QX_BINARY, "--console=none", "--clock=virtual@10:00:00", "--date=2026-12-22",
+          "--seed=3", "--com1=stdio", static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  std::string seen;
+  char buffer[4096];
+  for (int i = 0; i < 300 && seen.find("Enter Answer") == std::string::npos; ++i) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  EXPECT_NE(seen.find("Enter Answer"), std::string::npos);
+  // The line is raw: the door's CR LF arrive as sent, nothing added.
+  EXPECT_EQ(seen.find("\r\r\n"), std::string::npos);
+  kill(pid, SIGHUP);
+  int status = -1;
+  for (int i = 0; i < 300; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    // Keep the pty drained so that the door is never held by a full buffer.
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 100) > 0 && read(master, buffer, sizeof buffer) <= 0) usleep(10000);
+  }
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  // A lost carrier ends the door normally.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  close(master);
 }
 
 }  // namespace
