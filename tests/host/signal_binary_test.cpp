@@ -110,9 +110,14 @@ TEST(SignalsBinary, EndTheRunWithTheirCodeAfterTheExitChain) {
     ASSERT_TRUE(Exists(node.Path + "/QUORIXTG.DAT"));
     int code = RunAndSignal(node, run.Extra, run.Signals);
     EXPECT_EQ(code, run.ExitCode);
-    // The screen file is the machine's last step, after the chain.
+    // The screen file is the machine's last step, after the chain; the
+    // door's exit step in the chain has taken its status line off row 25.
     ASSERT_TRUE(Exists(node.Path + "/screen.txt"));
-    EXPECT_NE(ReadAll(node.Path + "/screen.txt").find("QUORIX TRIVIA"), std::string::npos);
+    ASSERT_TRUE(Exists(node.Path + "/up.txt"));
+    std::string screen = ReadAll(node.Path + "/screen.txt");
+    EXPECT_NE(screen.find("QUORIX TRIVIA"), std::string::npos) << screen;
+    EXPECT_NE(ReadAll(node.Path + "/up.txt").find("Security:"), std::string::npos);
+    EXPECT_EQ(screen.find("Security:"), std::string::npos) << screen;
   }
 }
 
