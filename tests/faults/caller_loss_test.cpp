@@ -1,0 +1,108 @@
+// A TCP caller who leaves at each waiting place of the door: closes, resets
+// the connection, or stops reading while the door writes. The door must end
+// soon after with the lost-carrier code 0.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tests/faults/door_process.h"
+#include "tests/faults/phases.h"
+
+namespace {
+
+// Longest real time a door may take to notice a caller who is gone.
+constexpr int PromptSeconds = 15;
+
+enum class Leave { Close, Reset };
+
+std::vector<std::string> RemoteArgs(const TcpCaller& caller, Phase phase) {
+  return {"--console=none", "--seed=5",
+          "--com1=socket:" + std::to_string(caller.Door) + PhaseLineFlags(phase)};
+}
+
+TEST(CallerLoss, DoorEndsWithCodeZeroWhenTheCallerLeavesAtEachPhase) {
+  const Phase phases[] = {Phase::ColourQuestion, Phase::QuestionWait, Phase::MidScreen,
+                          Phase::TopTenEnter};
+  for (Phase phase : phases) {
+    for (Leave leave : {Leave::Close, Leave::Reset}) {
+      SCOPED_TRACE(std::string(PhaseName(phase)) +
+                   (leave == Leave::Close ? ", caller closes" : ", caller resets"));
+      NodeDir node;
+      node.Write("MVDOORS.DAT", DoorFileFor("TEST CALLER", PhaseRate(phase)));
+      TcpCaller caller;
+      ASSERT_GE(caller.Door, 0);
+      pid_t pid = StartDoor(node, {RemoteArgs(caller, phase), caller.Door});
+      caller.CloseDoorEnd();
+      bool reached = CallerReaches(caller, phase);
+      if (leave == Leave::Close)
+        caller.Close();
+      else
+        caller.Reset();
+      int code = WaitDoor(pid, PromptSeconds + 60);
+      ASSERT_TRUE(reached) << "the door never reached the phase; caller saw: " << caller.Seen;
+      EXPECT_EQ(code, 0) << "exit code (-1: still running after the bound); stderr: "
+                         << node.Read(".stderr");
+    }
+  }
+}
+
+// Bounded separately: a door that takes the colour question's full 46
+// seconds for a caller who is gone is named by this test rather than the
+// one above.
+TEST(CallerLoss, GoneCallerIsNoticedPromptlyAtEachPhase) {
+  const Phase phases[] = {Phase::ColourQuestion, Phase::QuestionWait, Phase::MidScreen,
+                          Phase::TopTenEnter};
+  for (Phase phase : phases) {
+    SCOPED_TRACE(PhaseName(phase));
+    NodeDir node;
+    node.Write("MVDOORS.DAT", DoorFileFor("TEST CALLER", PhaseRate(phase)));
+    TcpCaller caller;
+    ASSERT_GE(caller.Door, 0);
+    pid_t pid = StartDoor(node, {RemoteArgs(caller, phase), caller.Door});
+    caller.CloseDoorEnd();
+    bool reached = CallerReaches(caller, phase);
+    caller.Reset();
+    int code = WaitDoor(pid, PromptSeconds);
+    ASSERT_TRUE(reached) << caller.Seen;
+    EXPECT_EQ(code, 0) << "the door was still running " << PromptSeconds
+                       << " s after its caller had gone (-1), or ended with this code";
+  }
+}
+
+// A caller who keeps typing answers but never reads: the door's output backs
+// up until the line gives the caller up as gone, on the virtual clock.
+TEST(CallerLoss, CallerWhoNeverReadsIsGivenUpMidScreen) {
+  NodeDir node;
+  node.Write("MVDOORS.DAT", DoorFileFor("TEST CALLER", 38400));
+  TcpCaller caller;
+  ASSERT_GE(caller.Door, 0);
+  int small = 4096;
+  setsockopt(caller.Door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(caller.Caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  pid_t pid = StartDoor(node, {{"--console=none", "--clock=virtual", "--seed=5",
+                                "--com1=socket:" + std::to_string(caller.Door) + ",raw"},
+                               caller.Door});
+  caller.CloseDoorEnd();
+  std::atomic<bool> stop{false};
+  std::thread typist([&] {
+    const std::string keys(512, '1');
+    while (!stop) {
+      pollfd p{caller.Caller, POLLOUT, 0};
+      if (poll(&p, 1, 10) <= 0) continue;
+      if (p.revents & (POLLERR | POLLHUP)) break;
+      if (send(caller.Caller, keys.data(), keys.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+          errno != EAGAIN)
+        break;
+    }
+  });
+  int code = WaitDoor(pid, 60);
+  stop = true;
+  typist.join();
+  EXPECT_EQ(code, 0) << "exit code (-1: still running after the bound); stderr: "
+                     << node.Read(".stderr");
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include "tests/faults/door_process.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+pid_t StartDoor(const NodeDir& dir, const DoorStart& start) {
+  std::string outPath = dir.File(".stdout"), errPath = dir.File(".stderr");
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.Path.c_str()) != 0) _exit(126);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (start.CallerFd >= 0) fcntl(start.CallerFd, F_SETFD, 0);
+    if (start.FileSizeLimit >= 0) {
+      rlimit limit{static_cast<rlim_t>(start.FileSizeLimit),
+                   static_cast<rlim_t>(start.FileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> argv;
+    std::string binary = QX_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> copy = start.Args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int WaitDoor(pid_t pid, int boundSeconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool WaitForFile(const std::string& path, int boundSeconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+  while (access(path.c_str(), F_OK) != 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+std::string DoorFileFor(const std::string& name, int rate) {
+  std::vector<std::string> lines(20, "");
+  lines[0] = "0";
+  lines[1] = name;
+  lines[4] = std::to_string(rate);
+  lines[5] = "1";
+  lines[9] = "FALSE";
+  lines[10] = "10";
+  lines[13] = "30";
+  lines[18] = "FALSE";
+  lines[19] = std::to_string(rate);
+  return CrLf(lines);
+}
+
+TcpCaller::TcpCaller() {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  socklen_t len = sizeof addr;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    close(listener);
+    return;
+  }
+  Caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (connect(Caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+    Door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+}
+
+TcpCaller::~TcpCaller() {
+  CloseDoorEnd();
+  Close();
+}
+
+bool TcpCaller::ReadUntil(const std::string& text, int boundSeconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+  size_t at;
+  while ((at = Seen.find(text)) == std::string::npos) {
+    if (Caller < 0 || std::chrono::steady_clock::now() > deadline) return false;
+    pollfd p{Caller, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(Caller, buf, sizeof buf);
+    if (n <= 0) return false;
+    Seen.append(buf, static_cast<size_t>(n));
+  }
+  Seen.erase(0, at + text.size());
+  return true;
+}
+
+void TcpCaller::Send(const std::string& bytes) const {
+  if (Caller >= 0 && !bytes.empty()) (void)!write(Caller, bytes.data(), bytes.size());
+}
+
+void TcpCaller::CloseDoorEnd() {
+  if (Door >= 0) close(Door);
+  Door = -1;
+}
+
+void TcpCaller::Close() {
+  if (Caller >= 0) close(Caller);
+  Caller = -1;
+}
+
+void TcpCaller::Reset() {
+  if (Caller < 0) return;
+  linger l{1, 0};
+  setsockopt(Caller, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  Close();
+}
