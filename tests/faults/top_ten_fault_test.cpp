@@ -1,0 +1,319 @@
+// The top-ten list and its colour bulletin under faults: nodes killed in the
+// middle of an update, a disk that takes no more, and twenty nodes entering
+// the list at once. The files are always whole and keep every entry that
+// belongs in them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "tests/faults/door_process.h"
+
+namespace {
+
+const std::string Title = ">>>>>>> QUORIX TRIVIA FOR MORVANE BBS <<<<<<";
+const std::string Heading = "             - Top Ten Review -";
+const std::string Placeholder = "  0% .................YOUR NAME COULD BE HERE";
+
+struct Entry {
+  int Percent = 0;
+  std::string Name;
+};
+
+// A game of twenty answers all with one key, then Q; nothing more is typed.
+std::string GameKeys(char key) {
+  std::string s = "expect [y/n]\nsend n\n";
+  for (int i = 0; i < 20; ++i) s += "expect Enter Answer\nsend " + std::string(1, key) + "\n";
+  return s + "expect Enter Answer\nsend q\n";
+}
+
+// A node of the BBS whose list lives in the shared directory as T:\BUL.
+struct ListNode {
+  NodeDir Dir;
+  ListNode(const std::string& name, char key) {
+    Dir.Write("MVDOORS.DAT", DoorFileFor(name, 0));
+    Dir.Write("keys.txt", GameKeys(key));
+  }
+  DoorStart Start(const std::string& shared, int seed, long sizeLimit = -1) const {
+    return {{"--console=none", "--clock=virtual", "--seed=" + std::to_string(seed),
+             "--keys=keys.txt", "--drive=T:" + shared, "/P", "T:\\BUL"},
+            -1,
+            sizeLimit};
+  }
+};
+
+std::vector<std::string> SplitCrLf(const std::string& text, bool& wellEnded) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  wellEnded = true;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      wellEnded = false;
+      lines.push_back(text.substr(at));
+      break;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// The colour bulletin's line without its colour sequences; empty when the
+// line is not framed as the bulletin frames it.
+std::string Uncoloured(const std::string& line) {
+  const std::string tail = "\x1b[0;40m";
+  if (line.size() < 10 + tail.size() || line.compare(0, 2, "\x1b[") != 0 || line[2] != '3' ||
+      line[3] < '1' || line[3] > '6' || line.compare(4, 6, ";40;1m") != 0 ||
+      line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+    return "";
+  return line.substr(10, line.size() - 10 - tail.size());
+}
+
+// Whether the list file (or, with colour, the bulletin) is whole: twelve CR
+// LF lines, the two heading lines, ten entries. The plain lines go to lines.
+bool WholeList(const std::string& text, bool colour, std::vector<std::string>& lines,
+               std::string& why) {
+  bool wellEnded = false;
+  lines = SplitCrLf(text, wellEnded);
+  if (!wellEnded || lines.size() != 12) {
+    why = "not twelve CR LF lines: " + std::to_string(lines.size()) + " lines, " +
+          std::to_string(text.size()) + " bytes";
+    return false;
+  }
+  if (colour) {
+    for (std::string& line : lines) {
+      std::string plain = Uncoloured(line);
+      if (plain.empty()) {
+        why = "a bulletin line without its colours: " + line;
+        return false;
+      }
+      line = plain;
+    }
+  }
+  if (lines[0] != Title || lines[1] != Heading) {
+    why = "heading lines wrong: " + lines[0] + " / " + lines[1];
+    return false;
+  }
+  for (size_t i = 2; i < 12; ++i) {
+    if (lines[i].size() != 45 || lines[i].compare(3, 2, "% ") != 0) {
+      why = "entry line " + std::to_string(i + 1) + " not an entry: " + lines[i];
+      return false;
+    }
+  }
+  return true;
+}
+
+Entry ParseEntry(const std::string& line) {
+  Entry e;
+  e.Percent = std::atoi(line.substr(0, 3).c_str());
+  std::string name = line.substr(5, 30);
+  e.Name = name.substr(name.find_first_not_of('.'));
+  return e;
+}
+
+std::string PlaceholderList() {
+  std::vector<std::string> lines = {Title, Heading};
+  for (int i = 0; i < 10; ++i) lines.push_back(Placeholder);
+  return CrLf(lines);
+}
+
+std::string ColourList(const std::string& plain) {
+  bool ended = false;
+  std::string text;
+  for (const std::string& line : SplitCrLf(plain, ended))
+    text += "\x1b[32;40;1m" + line + "\x1b[0;40m\r\n";
+  return text;
+}
+
+// The percentage one node scores with this seed and answer key, from a run
+// of its own.
+int ScoreOf(int seed, char key) {
+  NodeDir shared;
+  ListNode node("CALIBRATION", key);
+  pid_t pid = StartDoor(node.Dir, node.Start(shared.Path, seed));
+  if (WaitDoor(pid, 60) != 0) return -1;
+  std::vector<std::string> lines;
+  std::string why;
+  if (!WholeList(shared.Read("BUL.BBS"), false, lines, why)) return -1;
+  return ParseEntry(lines[2]).Percent;
+}
+
+// Checks the final list against every entry that finished nodes made: all
+// whose percentage is above the tenth place are there, each listed name is
+// a node that ran, and the places are in order.
+void ExpectKeepsEntries(const std::vector<std::string>& lines,
+                        const std::map<std::string, int>& finished,
+                        const std::map<std::string, int>& ran) {
+  std::vector<Entry> listed;
+  for (size_t i = 2; i < 12; ++i) listed.push_back(ParseEntry(lines[i]));
+  for (size_t i = 1; i < listed.size(); ++i)
+    EXPECT_GE(listed[i - 1].Percent, listed[i].Percent) << "places out of order at " << i + 1;
+  int tenth = listed.back().Percent;
+  for (const Entry& e : listed) {
+    if (e.Percent == 0) continue;
+    auto it = ran.find(e.Name);
+    ASSERT_NE(it, ran.end()) << "listed name no node had: " << e.Name;
+    EXPECT_EQ(it->second, e.Percent) << e.Name;
+    EXPECT_EQ(std::count_if(listed.begin(), listed.end(),
+                            [&](const Entry& o) { return o.Name == e.Name; }),
+              1)
+        << "listed twice: " << e.Name;
+  }
+  for (const auto& [name, percent] : finished) {
+    if (percent <= tenth) continue;
+    EXPECT_TRUE(
+        std::any_of(listed.begin(), listed.end(), [&](const Entry& e) { return e.Name == name; }))
+        << "a finished node's entry is lost: " << name << " at " << percent << "%";
+  }
+}
+
+struct Config {
+  int Seed;
+  char Key;
+  int Percent;
+};
+
+std::vector<Config> Calibrate(int count) {
+  std::vector<Config> configs;
+  for (int i = 0; i < count; ++i) {
+    Config c{11 + i, static_cast<char>('1' + i % 4), 0};
+    c.Percent = ScoreOf(c.Seed, c.Key);
+    configs.push_back(c);
+  }
+  return configs;
+}
+
+TEST(TopTenFaults, NodesKilledDuringUpdatesNeverTearTheFilesOrLoseFinishedEntries) {
+  std::vector<Config> configs = Calibrate(8);
+  for (const Config& c : configs) ASSERT_GT(c.Percent, 0) << "seed " << c.Seed;
+  NodeDir shared;
+  shared.Write("BUL.BBS", PlaceholderList());
+  shared.Write("BUL.CLR", ColourList(PlaceholderList()));
+
+  std::mutex mu;
+  std::map<std::string, int> finished, ran;
+  std::vector<std::string> faults;
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  // Readers see the files as the host's bulletin viewer would, at any moment.
+  std::thread reader([&] {
+    while (!done) {
+      for (const char* name : {"BUL.BBS", "BUL.CLR"}) {
+        std::vector<std::string> lines;
+        std::string why;
+        std::string text = shared.Read(name);
+        if (!WholeList(text, std::string(name) == "BUL.CLR", lines, why)) {
+          std::lock_guard<std::mutex> lock(mu);
+          if (faults.size() < 5) faults.push_back(std::string(name) + ": " + why);
+        }
+        ++reads;
+      }
+    }
+  });
+  constexpr int Loops = 6, Rounds = 12;
+  std::vector<std::thread> loops;
+  for (int l = 0; l < Loops; ++l) {
+    loops.emplace_back([&, l] {
+      std::mt19937 random(1000 + l);
+      for (int r = 0; r < Rounds; ++r) {
+        const Config& c = configs[random() % configs.size()];
+        std::string name = "NODE " + std::to_string(l) + " ROUND " + std::to_string(r);
+        ListNode node(name, c.Key);
+        {
+          std::lock_guard<std::mutex> lock(mu);
+          ran[name] = c.Percent;
+        }
+        pid_t pid = StartDoor(node.Dir, node.Start(shared.Path, c.Seed));
+        bool killed = random() % 2 == 0;
+        if (killed) {
+          std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
+          kill(pid, SIGKILL);
+        }
+        int code = WaitDoor(pid, 60);
+        std::lock_guard<std::mutex> lock(mu);
+        if (code == 0)
+          finished[name] = c.Percent;
+        else if (!killed || code != 128 + SIGKILL)
+          faults.push_back(name + " ended with " + std::to_string(code) + ": " +
+                           node.Dir.Read(".stderr"));
+      }
+    });
+  }
+  for (std::thread& t : loops) t.join();
+  done = true;
+  reader.join();
+
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+  EXPECT_GT(reads.load(), 0);
+  std::vector<std::string> lines, colour;
+  std::string why;
+  ASSERT_TRUE(WholeList(shared.Read("BUL.BBS"), false, lines, why)) << why;
+  ASSERT_TRUE(WholeList(shared.Read("BUL.CLR"), true, colour, why)) << why;
+  EXPECT_EQ(lines, colour) << "the bulletin does not match the list";
+  EXPECT_FALSE(finished.empty());
+  ExpectKeepsEntries(lines, finished, ran);
+}
+
+TEST(TopTenFaults, FullDiskLeavesTheOldListAndBulletinWholeAndTheDoorEndsNormally) {
+  // Too small for the heading lines, and too small for the entries.
+  for (long limit : {40L, 300L}) {
+    SCOPED_TRACE("file size limit " + std::to_string(limit));
+    NodeDir shared;
+    std::vector<std::string> old = {Title, Heading};
+    old.push_back("  5% ..............................OLD ONE..01-02-26");
+    old.resize(12, Placeholder);
+    old[2] = "  5% .......................OLD ONE..01-02-26";
+    const std::string plain = CrLf(old), colour = ColourList(plain);
+    shared.Write("BUL.BBS", plain);
+    shared.Write("BUL.CLR", colour);
+    ListNode node("NEW CALLER", '1');
+    pid_t pid = StartDoor(node.Dir, node.Start(shared.Path, 11, limit));
+    int code = WaitDoor(pid, 60);
+    EXPECT_EQ(code, 0) << "stderr: " << node.Dir.Read(".stderr");
+    EXPECT_EQ(shared.Read("BUL.BBS"), plain) << "the old list was changed";
+    EXPECT_EQ(shared.Read("BUL.CLR"), colour) << "the old bulletin was changed";
+  }
+}
+
+TEST(TopTenFaults, TwentyNodesEnteringAtOnceLeaveTheBestTenOfAll) {
+  constexpr int Nodes = 20;
+  std::vector<Config> configs = Calibrate(Nodes);
+  NodeDir shared;
+  std::vector<std::unique_ptr<ListNode>> nodes;
+  std::map<std::string, int> ran;
+  std::vector<int> percents;
+  for (int i = 0; i < Nodes; ++i) {
+    ASSERT_GT(configs[i].Percent, 0) << "seed " << configs[i].Seed;
+    std::string name = "PLAYER " + std::to_string(i);
+    nodes.push_back(std::make_unique<ListNode>(name, configs[i].Key));
+    ran[name] = configs[i].Percent;
+    percents.push_back(configs[i].Percent);
+  }
+  std::vector<pid_t> pids;
+  for (int i = 0; i < Nodes; ++i)
+    pids.push_back(StartDoor(nodes[i]->Dir, nodes[i]->Start(shared.Path, configs[i].Seed)));
+  for (int i = 0; i < Nodes; ++i)
+    EXPECT_EQ(WaitDoor(pids[i], 120), 0) << "node " << i << ": " << nodes[i]->Dir.Read(".stderr");
+
+  std::vector<std::string> lines, colour;
+  std::string why;
+  ASSERT_TRUE(WholeList(shared.Read("BUL.BBS"), false, lines, why)) << why;
+  ASSERT_TRUE(WholeList(shared.Read("BUL.CLR"), true, colour, why)) << why;
+  EXPECT_EQ(lines, colour) << "the bulletin does not match the list";
+  std::sort(percents.rbegin(), percents.rend());
+  std::vector<int> listed;
+  for (size_t i = 2; i < 12; ++i) listed.push_back(ParseEntry(lines[i]).Percent);
+  EXPECT_EQ(listed, std::vector<int>(percents.begin(), percents.begin() + 10))
+      << "the list does not hold the best ten of all twenty";
+  ExpectKeepsEntries(lines, ran, ran);
+}
+
+}  // namespace
