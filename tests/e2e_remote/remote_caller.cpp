@@ -1,0 +1,223 @@
+#include "tests/e2e_remote/remote_caller.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string RunShell(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+}  // namespace
+
+std::string RemoteDoorFile(const DoorFileFields& f) {
+  std::vector<std::string> lines(20, "");
+  lines[0] = "0";
+  lines[1] = f.Name;
+  lines[4] = f.Rate;
+  lines[5] = f.Port;
+  lines[9] = f.Ansi;
+  lines[10] = f.Security;
+  lines[13] = f.Minutes;
+  lines[18] = f.UseConnectRate;
+  lines[19] = f.PortRate;
+  return CrLf(lines);
+}
+
+int FreeTcpPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  int port = -1;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+bool WaitListening(int port, int boundSeconds) {
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  auto deadline = Clock::now() + std::chrono::seconds(boundSeconds);
+  while (Clock::now() < deadline) {
+    std::istringstream table(Slurp("/proc/net/tcp"));
+    std::string line;
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string slot, address, remote, state;
+      fields >> slot >> address >> remote >> state;
+      if (address == local && state == "0A") return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+std::string NotListening(int port, int exitCode, const NodeDir& node) {
+  return "nothing listens on 127.0.0.1:" + std::to_string(port) + "; the door " +
+         (exitCode < 0 ? std::string("still runs")
+                       : "ended with " + std::to_string(exitCode) + " before any caller came") +
+         ": a listen line must wait for its one caller before the door starts\n" +
+         node.Read(".stderr");
+}
+
+TcpCaller::TcpCaller(int port) {
+  Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(Fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Close();
+}
+
+TcpCaller::~TcpCaller() {
+  Close();
+}
+
+bool TcpCaller::ReadUntil(const std::string& text, int boundSeconds, size_t from) {
+  auto deadline = Clock::now() + std::chrono::seconds(boundSeconds);
+  while (Seen.find(text, from) == std::string::npos) {
+    if (Ended || Fd < 0 || Clock::now() > deadline) return false;
+    pollfd p{Fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = read(Fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      Ended = true;
+      return false;
+    }
+    Seen.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool TcpCaller::ReadToEnd(int boundSeconds) {
+  ReadUntil(std::string(1, '\0') + "\xff\xff never sent", boundSeconds, Seen.size());
+  return Ended;
+}
+
+void TcpCaller::Send(const std::string& bytes) const {
+  if (Fd >= 0 && write(Fd, bytes.data(), bytes.size()) < 0) return;
+}
+
+void TcpCaller::Close() {
+  if (Fd >= 0) close(Fd);
+  Fd = -1;
+}
+
+const char* AttachName(Attach how) {
+  return how == Attach::Listen ? "Listen" : "Socket";
+}
+
+std::vector<std::string> RemoteDoorArgv(Attach how, int port, const std::string& flags,
+                                        const std::vector<std::string>& options) {
+  std::vector<std::string> argv;
+  if (how == Attach::Socket) argv = {QX_ACCEPTOR, std::to_string(port)};
+  argv.push_back(QX_BINARY);
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(how == Attach::Listen ? "--com1=listen:127.0.0.1:" + std::to_string(port) + flags
+                                       : "--com1=socket:@FD@" + flags);
+  return argv;
+}
+
+std::vector<std::string> DoorArgv(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {QX_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+pid_t StartProgram(const NodeDir& node, const std::vector<std::string>& argvIn, int inFd, int outFd,
+                   bool newSession) {
+  std::string errPath = node.File(".stderr");
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (newSession) setsid();
+    if (chdir(node.Path.c_str()) != 0) _exit(126);
+    int devNull = open("/dev/null", O_RDWR);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(inFd >= 0 ? inFd : devNull, 0);
+    dup2(outFd >= 0 ? outFd : devNull, 1);
+    dup2(err, 2);
+    std::vector<std::string> copy = argvIn;
+    std::vector<char*> argv;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int WaitDoor(pid_t pid, int boundSeconds) {
+  auto deadline = Clock::now() + std::chrono::seconds(boundSeconds);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool ProcessRunning(pid_t pid) {
+  std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return false;
+  char state = stat[close + 2];
+  return state != 'Z' && state != 'X';
+}
+
+std::string CaptureWithColours(const Tmux& term) {
+  return RunShell("tmux capture-pane -e -p -t " + term.Name + " 2>/dev/null");
+}
+
+std::string ShellCommand(const std::vector<std::string>& argv) {
+  std::string command = "sh -c 'echo $$ > door.pid && exec";
+  for (const std::string& a : argv) command += " " + a;
+  return command + "'";
+}
+
+pid_t ReadDoorPid(const NodeDir& node, int boundSeconds) {
+  auto deadline = Clock::now() + std::chrono::seconds(boundSeconds);
+  while (Clock::now() < deadline) {
+    std::string text = node.Read("door.pid");
+    if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}

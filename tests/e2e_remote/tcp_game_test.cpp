@@ -1,0 +1,79 @@
+// A whole remote game over TCP: Debian's telnet client in one tmux pane as
+// the caller, the door in another as the sysop's screen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "tests/e2e_remote/remote_caller.h"
+
+namespace {
+
+// The score line of the question now in the pane shows the answers given
+// before it, so the sum tells one question's screen from the one before.
+bool WaitForQuestion(const Tmux& term, int answered) {
+  for (int tries = 0; tries < 600; ++tries) {
+    std::string pane = term.Capture();
+    size_t right = pane.rfind("RIGHT: "), wrong = pane.rfind("WRONG: ");
+    if (right != std::string::npos && wrong != std::string::npos && wrong > right &&
+        std::atoi(pane.c_str() + right + 7) + std::atoi(pane.c_str() + wrong + 7) == answered &&
+        pane.find("Enter Answer", wrong) != std::string::npos)
+      return true;
+    usleep(50 * 1000);
+  }
+  return false;
+}
+
+struct RemoteTcpGame : ::testing::TestWithParam<Attach> {};
+
+TEST_P(RemoteTcpGame, TelnetCallerPlaysAWholeGameAndEntersTheTopTen) {
+  NodeDir node;
+  node.Write("MVDOORS.DAT", RemoteDoorFile());
+  int port = FreeTcpPort();
+  ASSERT_GT(port, 0);
+  Tmux sysop(
+      ShellCommand(RemoteDoorArgv(GetParam(), port, "", {"--seed=7", "--screen=screen.txt"})),
+      node.Path);
+  ASSERT_TRUE(WaitListening(port)) << NotListening(port, sysop.WaitExit(1), node);
+  Tmux caller("telnet 127.0.0.1 " + std::to_string(port) + "; sleep 30", node.Path);
+
+  ASSERT_TRUE(caller.WaitFor("[y/n]")) << "the caller never saw the colour question\n--- caller:\n"
+                                       << caller.Capture() << "\n--- sysop:\n"
+                                       << sysop.Capture() << "\nexit: " << sysop.WaitExit(1);
+  // The sysop sees the same dialogue, with the caller's name on the status line.
+  EXPECT_TRUE(sysop.WaitFor("[y/n]", 5)) << sysop.Capture();
+  EXPECT_NE(sysop.Capture().find("JOE CALLER"), std::string::npos) << sysop.Capture();
+  ASSERT_TRUE(sysop.Alive()) << "the door ended before its caller came: exit " << sysop.WaitExit(1);
+  caller.SendKeys({"y"});
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(WaitForQuestion(caller, i)) << "question " << i << "\n" << caller.Capture();
+    caller.SendKeys({"2"});
+  }
+  ASSERT_TRUE(WaitForQuestion(caller, 20)) << caller.Capture();
+  // Colour reaches the caller as attributes that tmux renders, never as text.
+  std::string coloured = CaptureWithColours(caller);
+  EXPECT_NE(coloured.find("\x1b["), std::string::npos) << coloured;
+  std::string plain = caller.Capture();
+  EXPECT_EQ(plain.find("[0;"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("\x1b"), std::string::npos) << plain;
+
+  caller.SendKeys({"q"});
+  ASSERT_TRUE(caller.WaitFor("ENTER key")) << "seed 7 answering 2 scores above 0 %\n"
+                                           << caller.Capture();
+  caller.SendKeys({"Enter"});
+  EXPECT_TRUE(caller.WaitFor("Returning to MORVANE.  Please stand by...")) << caller.Capture();
+  EXPECT_NE(caller.Capture().find("Thank you for playing Quorix Trivia!"), std::string::npos)
+      << caller.Capture();
+  EXPECT_EQ(sysop.WaitExit(), 0) << node.Read(".stderr");
+
+  std::string top = node.Read("QUORIXTG.TOP");
+  EXPECT_NE(top.find("JOE CALLER"), std::string::npos) << top;
+  std::string local = node.Read("screen.txt");
+  EXPECT_NE(local.find("Thank you for playing Quorix Trivia!"), std::string::npos) << local;
+  EXPECT_NE(local.find("Returning to MORVANE.  Please stand by..."), std::string::npos) << local;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RemoteTcpGame, ::testing::Values(Attach::Listen, Attach::Socket),
+                         [](const auto& info) { return std::string(AttachName(info.param)); });
+
+}  // namespace
