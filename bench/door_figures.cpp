@@ -27,7 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -42,8 +44,9 @@ std::string MakeNode(bool remote) {
   std::ofstream(dir + "/QUORIXTG.DAT", std::ios::binary)
       << Slurp(std::string(QX_BINARY_DIR) + "/QUORIXTG.DAT");
   if (remote) {
-    const char* lines[20] = {"0", "Bench Caller", "", "", "38400", "1", "", "", "", "FALSE",
-                             "10", "", "", "60", "", "", "", "", "FALSE", "38400"};
+    const char* lines[20] = {"0",     "Bench Caller", "", "", "38400", "1", "", "", "",
+                             "FALSE", "10",           "", "", "60",    "",  "", "", "",
+                             "FALSE", "38400"};
     std::ofstream out(dir + "/MVDOORS.DAT", std::ios::binary);
     for (const char* l : lines) out << l << "\r\n";
   }
@@ -127,9 +130,16 @@ double Percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
-void Row(const char* figure, const std::string& value, const std::string& reference,
-         const char* goal) {
-  std::printf("%-44s %-16s %-22s %s\n", figure, value.c_str(), reference.c_str(), goal);
+// One line of bench/run's table: figure, value, reference, goal, verdict.
+void Row(const std::string& figure, const std::string& value, const std::string& reference,
+         const char* goal, const char* verdict) {
+  std::printf("ROW\t%s\t%s\t%s\t%s\t%s\n", figure.c_str(), value.c_str(), reference.c_str(), goal,
+              verdict);
+  std::fflush(stdout);
+}
+
+const char* Verdict(bool met) {
+  return met ? "met" : "MISSED";
 }
 
 std::string Fmt(const char* f, double a) {
@@ -177,11 +187,30 @@ void StartToFirstByte() {
     ref.push_back(Ms(Clock::now() - t0));
     EndDoor(pid, c2);
   }
-  Row("start to first byte at a TCP caller (median)", Fmt("%.2f ms", Percentile(door, 0.5)),
-      Fmt("/bin/echo: %.2f ms", Percentile(ref, 0.5)), "goal < 20 ms");
+  double median = Percentile(door, 0.5);
+  Row("start to first byte at a TCP caller, median of 15", Fmt("%.2f ms", median),
+      Fmt("fork+exec /bin/echo: %.2f ms", Percentile(ref, 0.5)), "< 20 ms", Verdict(median < 20));
 }
 
-// Key to verdict and a question screen's delivery, from one remote game.
+// Reads until the text has arrived; the time it arrived, or none.
+bool TimeOf(int fd, std::string& got, const std::string& text, Clock::time_point& when) {
+  auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (got.find(text) == std::string::npos) {
+    if (Clock::now() >= deadline) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buf[4096];
+    long n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    got.append(buf, n);
+    when = Clock::now();
+  }
+  return true;
+}
+
+// Key to verdict and a question screen's delivery, from one remote game:
+// the caller's key, the echo and verdict the door sends back, then the
+// next question screen, all through the door's one-byte output ring.
 void KeyToVerdictAndScreen() {
   std::string dir = MakeNode(true);
   auto [caller, doorEnd] = TcpPair();
@@ -189,19 +218,28 @@ void KeyToVerdictAndScreen() {
   close(doorEnd);
   ReadUntil(caller, "[y/n]");
   if (write(caller, "n", 1) != 1) return;
-  std::vector<double> verdict, screen;
+  std::vector<double> firstByte, verdict, screen, whole;
   std::string lastScreen;
   ReadUntil(caller, "]? ");
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 100; ++i) {
     char key = static_cast<char>('1' + i % 4);
     auto t0 = Clock::now();
     if (write(caller, &key, 1) != 1) break;
     pollfd p{caller, POLLIN, 0};
     poll(&p, 1, 5000);
-    verdict.push_back(Ms(Clock::now() - t0));
-    std::string rest = ReadUntil(caller, "]? ");
-    screen.push_back(Ms(Clock::now() - t0));
-    lastScreen = rest;
+    firstByte.push_back(Ms(Clock::now() - t0));
+    std::string got;
+    Clock::time_point verdictAt{}, promptAt{};
+    // Both verdicts end in "!"; the question screen follows them.
+    if (!TimeOf(caller, got, "!", verdictAt)) break;
+    verdict.push_back(Ms(verdictAt - t0));
+    size_t screenStart = got.find('!') + 1;
+    // A screen that came in the verdict's own read took no time of its own.
+    promptAt = verdictAt;
+    if (!TimeOf(caller, got, "]? ", promptAt)) break;
+    screen.push_back(Ms(promptAt - verdictAt));
+    whole.push_back(Ms(promptAt - t0));
+    lastScreen = got.substr(screenStart);
   }
   rusage usage{};
   EndDoor(pid, caller, &usage);
@@ -226,7 +264,7 @@ void KeyToVerdictAndScreen() {
   close(b);
   auto [c, d] = TcpPair();
   std::vector<double> plain;
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < 100; ++i) {
     auto t0 = Clock::now();
     if (write(d, lastScreen.data(), lastScreen.size()) < 0) break;
     size_t got = 0;
@@ -240,15 +278,79 @@ void KeyToVerdictAndScreen() {
   }
   close(c);
   close(d);
-  Row("key to first verdict byte, median", Fmt("%.3f ms", Percentile(verdict, 0.5)),
-      Fmt("echo rtt: %.3f ms", Percentile(rtt, 0.5)), "goal < 1 ms");
-  Row("key to first verdict byte, 99th percentile", Fmt("%.3f ms", Percentile(verdict, 0.99)),
-      Fmt("echo rtt: %.3f ms", Percentile(rtt, 0.99)), "");
-  Row(("key to whole next screen (" + std::to_string(lastScreen.size()) + " bytes), median").c_str(),
-      Fmt("%.3f ms", Percentile(screen, 0.5)),
-      Fmt("one write: %.3f ms", Percentile(plain, 0.5)), "goal < 2 ms");
+  std::string n = " of " + std::to_string(verdict.size());
+  Row("key to first byte back (the echo), median" + n, Fmt("%.3f ms", Percentile(firstByte, 0.5)),
+      Fmt("echo rtt: %.3f ms", Percentile(rtt, 0.5)), "", "");
+  Row("key to verdict, median" + n, Fmt("%.3f ms", Percentile(verdict, 0.5)),
+      Fmt("echo rtt: %.3f ms", Percentile(rtt, 0.5)), "< 1 ms",
+      Verdict(!verdict.empty() && Percentile(verdict, 0.5) < 1));
+  Row("key to verdict, 99th percentile" + n, Fmt("%.3f ms", Percentile(verdict, 0.99)),
+      Fmt("echo rtt: %.3f ms", Percentile(rtt, 0.99)), "", "");
+  double screenMs = Percentile(screen, 0.5);
+  Row("question screen (" + std::to_string(lastScreen.size()) + " B) to caller, median",
+      Fmt("%.3f ms", screenMs), Fmt("one write: %.3f ms", Percentile(plain, 0.5)), "< 2 ms",
+      Verdict(!screen.empty() && screenMs < 2));
+  Row("question screen, 99th percentile", Fmt("%.3f ms", Percentile(screen, 0.99)),
+      Fmt("one write: %.3f ms", Percentile(plain, 0.99)), "", "");
+  Row("key to the whole next screen, median", Fmt("%.3f ms", Percentile(whole, 0.5)),
+      Fmt("one write: %.3f ms", Percentile(plain, 0.5)), "", "");
   Row("peak RSS of a node after a remote game", Fmt("%.2f MiB", usage.ru_maxrss / 1024.0), "",
-      "goal < 4 MiB");
+      "< 4 MiB", Verdict(usage.ru_maxrss < 4096));
+}
+
+// The door's whole headless local run: start, banner, top-ten review, the
+// ANSI question, one question, quit, banner, closing lines, exit.
+void WholeRun() {
+  std::string dir = MakeNode(false);
+  std::ofstream(dir + "/keys.txt") << "expect [y/n]\nsend n\nexpect Enter Answer\nsend q\n";
+  auto runs = [&](const std::vector<std::string>& args, long& rss, bool& ok) {
+    std::vector<double> ms;
+    ok = true;
+    for (int i = 0; i < 15; ++i) {
+      auto t0 = Clock::now();
+      pid_t pid = Spawn(dir, -1, args);
+      int status = 0;
+      rusage usage{};
+      wait4(pid, &status, 0, &usage);
+      ms.push_back(Ms(Clock::now() - t0));
+      rss = std::max(rss, usage.ru_maxrss);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+    }
+    std::string screen = Slurp(dir + "/screen.txt");
+    if (screen.find("Thank you for playing") == std::string::npos) ok = false;
+    return Percentile(ms, 0.5);
+  };
+  long rssReal = 0, rssVirtual = 0, rssEmpty = 0;
+  bool okReal, okVirtual;
+  double real =
+      runs({"--console=none", "--keys=keys.txt", "--screen=screen.txt", "/L"}, rssReal, okReal);
+  double virt =
+      runs({"--console=none", "--clock=virtual", "--keys=keys.txt", "--screen=screen.txt", "/L"},
+           rssVirtual, okVirtual);
+  // The reference: this program on the same libraries, exiting at once.
+  std::vector<double> empty;
+  for (int i = 0; i < 15; ++i) {
+    auto t0 = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+      execl("/proc/self/exe", "bench", "--exit-at-once", nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    empty.push_back(Ms(Clock::now() - t0));
+    rssEmpty = std::max(rssEmpty, usage.ru_maxrss);
+  }
+  double emptyMs = Percentile(empty, 0.5);
+  Row(std::string("whole headless run, real clock, median") + (okReal ? "" : " (FAILED)"),
+      Fmt("%.2f ms", real), Fmt("empty program: %.2f ms", emptyMs), "< 20 ms",
+      Verdict(okReal && real < 20));
+  Row(std::string("whole headless run, virtual clock, median") + (okVirtual ? "" : " (FAILED)"),
+      Fmt("%.2f ms", virt), Fmt("empty program: %.2f ms", emptyMs), "< 20 ms",
+      Verdict(okVirtual && virt < 20));
+  Row("peak RSS of a headless local run", Fmt("%.2f MiB", rssReal / 1024.0),
+      Fmt("empty program: %.2f MiB", rssEmpty / 1024.0), "< 4 MiB", Verdict(rssReal < 4096));
 }
 
 double IdlePercent(const std::vector<pid_t>& pids, int seconds) {
@@ -260,7 +362,32 @@ double IdlePercent(const std::vector<pid_t>& pids, int seconds) {
   return 100.0 * (after - before) / (Ms(Clock::now() - t0) * 1e6);
 }
 
+// Kilobytes of a process's memory from smaps_rollup: its proportional
+// share (shared pages divided among their users) and its private pages.
+void Memory(pid_t pid, long& pssKb, long& privateKb) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string key;
+  long value;
+  std::string unit;
+  pssKb = privateKb = 0;
+  while (in >> key) {
+    if (key == "Pss:" && in >> value >> unit)
+      pssKb = value;
+    else if ((key == "Private_Clean:" || key == "Private_Dirty:") && in >> value >> unit)
+      privateKb += value;
+  }
+}
+
 void IdleCpu() {
+  // A reference: a process that sleeps in poll() with a 5 ms timeout.
+  pid_t ref = fork();
+  if (ref == 0) {
+    for (;;) poll(nullptr, 0, 5);
+  }
+  double refIdle = IdlePercent({ref}, 6);
+  kill(ref, SIGKILL);
+  waitpid(ref, nullptr, 0);
+
   // One remote node waiting for an answer.
   std::string dir = MakeNode(true);
   auto [caller, doorEnd] = TcpPair();
@@ -281,20 +408,13 @@ void IdleCpu() {
   kill(pid, SIGTERM);
   EndDoor(pid, -1);
 
-  // A reference: a process that sleeps in poll() with a 5 ms timeout.
-  pid_t ref = fork();
-  if (ref == 0) {
-    for (;;) poll(nullptr, 0, 5);
-  }
-  double refIdle = IdlePercent({ref}, 6);
-  kill(ref, SIGKILL);
-  waitpid(ref, nullptr, 0);
+  std::string refText = Fmt("5 ms poll loop: %.3f %%", refIdle);
+  Row("CPU of one idle remote node", Fmt("%.3f %% core", remote), refText, "< 0.2 %",
+      Verdict(remote < 0.2));
+  Row("CPU of one idle local node (headless)", Fmt("%.3f %% core", localIdle), refText, "< 0.2 %",
+      Verdict(localIdle < 0.2));
 
-  Row("CPU of one idle remote node", Fmt("%.3f %% core", remote),
-      Fmt("5 ms poll loop: %.3f %%", refIdle), "goal < 0.2 %");
-  Row("CPU of one idle local node", Fmt("%.3f %% core", localIdle), "", "goal < 0.2 %");
-
-  // 100 remote nodes at once, all waiting.
+  // 100 remote nodes at once, all waiting for an answer.
   std::vector<pid_t> pids;
   std::vector<int> callers;
   for (int i = 0; i < 100; ++i) {
@@ -303,20 +423,34 @@ void IdleCpu() {
     close(d);
     callers.push_back(c);
   }
-  for (int c : callers) ReadUntil(c, "[y/n]");
+  for (int c : callers) {
+    ReadUntil(c, "[y/n]");
+    if (write(c, "n", 1) != 1) continue;
+  }
+  for (int c : callers) ReadUntil(c, "]? ");
   double hundred = IdlePercent(pids, 6);
+  long pss = 0, priv = 0;
+  for (pid_t p : pids) {
+    long a, b;
+    Memory(p, a, b);
+    pss += a;
+    priv += b;
+  }
   for (size_t i = 0; i < pids.size(); ++i) EndDoor(pids[i], callers[i]);
   Row("CPU of 100 idle remote nodes together", Fmt("%.2f %% core", hundred),
-      Fmt("100 x ref: %.2f %%", refIdle * 100), "goal < 20 %");
+      Fmt("100 x 5 ms poll loop: %.2f %%", refIdle * 100), "< 20 %", Verdict(hundred < 20));
+  Row("memory per node among 100 (proportional)", Fmt("%.2f MiB", pss / 100 / 1024.0),
+      Fmt("private: %.2f MiB", priv / 100 / 1024.0), "< 4 MiB", Verdict(pss / 100 < 4096));
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--exit-at-once") return 0;
   signal(SIGPIPE, SIG_IGN);
-  std::printf("%-44s %-16s %-22s %s\n", "figure", "door", "reference", "goal");
   StartToFirstByte();
   KeyToVerdictAndScreen();
+  WholeRun();
   IdleCpu();
   return 0;
 }

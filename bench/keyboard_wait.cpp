@@ -164,7 +164,8 @@ std::vector<double> KeyLatencies(Child& child) {
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return -1;
   std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+  return v[std::min(v.size() - 1,
+                    static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
 void Row(const std::string& figure, double value, const char* unit, const std::string& reference,
@@ -209,8 +210,8 @@ int main() {
   Row("key typed in the pty to seen, median", Percentile(seen, 0.5), "ms",
       Fmt("poll() on a pty: %.3f ms", Percentile(plainSeen, 0.5)), "< 2 ms",
       !seen.empty() && Percentile(seen, 0.5) < 2);
-  Row("key typed in the pty to seen, max of " + std::to_string(seen.size()),
-      Percentile(seen, 1.0), "ms", Fmt("poll() on a pty: %.3f ms", Percentile(plainSeen, 1.0)),
-      "< 2 ms", !seen.empty() && Percentile(seen, 1.0) < 2);
+  Row("key typed in the pty to seen, max of " + std::to_string(seen.size()), Percentile(seen, 1.0),
+      "ms", Fmt("poll() on a pty: %.3f ms", Percentile(plainSeen, 1.0)), "< 2 ms",
+      !seen.empty() && Percentile(seen, 1.0) < 2);
   return 0;
 }
