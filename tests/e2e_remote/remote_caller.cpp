@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -217,6 +218,16 @@ pid_t ReadDoorPid(const NodeDir& node, int boundSeconds) {
   while (Clock::now() < deadline) {
     std::string text = node.Read("door.pid");
     if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+int ReadNumberFile(const NodeDir& node, const std::string& name, int boundSeconds) {
+  auto deadline = Clock::now() + std::chrono::seconds(boundSeconds);
+  while (Clock::now() < deadline) {
+    std::string text = node.Read(name);
+    if (!text.empty() && text.back() == '\n') return std::atoi(text.c_str());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return -1;

@@ -77,5 +77,7 @@ std::string CaptureWithColours(const Tmux& term);
 // program's pid to door.pid (the program keeps that pid, through the
 // acceptor too); the tmux wrapper writes the exit code after.
 std::string ShellCommand(const std::vector<std::string>& argv);
-// The pid written by DoorCommand, bounded wait; -1 when it never comes.
+// A number a shell step wrote into a file of the node (bounded wait), or -1.
+int ReadNumberFile(const NodeDir& node, const std::string& name, int boundSeconds = 30);
+// The pid written by ShellCommand, bounded wait; -1 when it never comes.
 pid_t ReadDoorPid(const NodeDir& node, int boundSeconds = 20);
