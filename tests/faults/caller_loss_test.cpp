@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "tests/faults/door_process.h"
@@ -72,37 +73,42 @@ TEST(CallerLoss, GoneCallerIsNoticedPromptlyAtEachPhase) {
   }
 }
 
-// A caller who keeps typing answers but never reads: the door's output backs
-// up until the line gives the caller up as gone, on the virtual clock.
+// A caller who keeps typing but never reads: the door's output backs up
+// until the line gives the caller up as gone, on the virtual clock. Typed
+// as a person would (a key every 20 ms) and as a flood of keys.
 TEST(CallerLoss, CallerWhoNeverReadsIsGivenUpMidScreen) {
-  NodeDir node;
-  node.Write("MVDOORS.DAT", DoorFileFor("TEST CALLER", 38400));
-  TcpCaller caller;
-  ASSERT_GE(caller.Door, 0);
-  int small = 4096;
-  setsockopt(caller.Door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  setsockopt(caller.Caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  pid_t pid = StartDoor(node, {{"--console=none", "--clock=virtual", "--seed=5",
-                                "--com1=socket:" + std::to_string(caller.Door) + ",raw"},
-                               caller.Door});
-  caller.CloseDoorEnd();
-  std::atomic<bool> stop{false};
-  std::thread typist([&] {
-    const std::string keys(512, '1');
-    while (!stop) {
-      pollfd p{caller.Caller, POLLOUT, 0};
-      if (poll(&p, 1, 10) <= 0) continue;
-      if (p.revents & (POLLERR | POLLHUP)) break;
-      if (send(caller.Caller, keys.data(), keys.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
-          errno != EAGAIN)
-        break;
-    }
-  });
-  int code = WaitDoor(pid, 60);
-  stop = true;
-  typist.join();
-  EXPECT_EQ(code, 0) << "exit code (-1: still running after the bound); stderr: "
-                     << node.Read(".stderr");
+  for (int gapMs : {20, 0}) {
+    SCOPED_TRACE(gapMs ? "a key every 20 ms" : "a flood of keys");
+    NodeDir node;
+    node.Write("MVDOORS.DAT", DoorFileFor("TEST CALLER", 38400));
+    TcpCaller caller;
+    ASSERT_GE(caller.Door, 0);
+    int small = 4096;
+    setsockopt(caller.Door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(caller.Caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    pid_t pid = StartDoor(node, {{"--console=none", "--clock=virtual", "--seed=5",
+                                  "--com1=socket:" + std::to_string(caller.Door) + ",raw"},
+                                 caller.Door});
+    caller.CloseDoorEnd();
+    std::atomic<bool> stop{false};
+    std::thread typist([&] {
+      const std::string keys(gapMs ? 1 : 512, '1');
+      while (!stop) {
+        pollfd p{caller.Caller, POLLOUT, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        if (p.revents & (POLLERR | POLLHUP)) break;
+        if (send(caller.Caller, keys.data(), keys.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+            errno != EAGAIN)
+          break;
+        if (gapMs) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+      }
+    });
+    int code = WaitDoor(pid, 60);
+    stop = true;
+    typist.join();
+    EXPECT_EQ(code, 0) << "exit code (-1: still running after 60 s); stderr: "
+                       << node.Read(".stderr");
+  }
 }
 
 }  // namespace
