@@ -68,7 +68,7 @@ int FreeTcpPort() {
   return port;
 }
 
-bool WaitListening(int port, int boundSeconds) {
+bool WaitListening(int port, const std::function<bool()>& ended, int boundSeconds) {
   char local[32];
   std::snprintf(local, sizeof local, "0100007F:%04X", port);
   auto deadline = Clock::now() + std::chrono::seconds(boundSeconds);
@@ -81,6 +81,7 @@ bool WaitListening(int port, int boundSeconds) {
       fields >> slot >> address >> remote >> state;
       if (address == local && state == "0A") return true;
     }
+    if (ended()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;

@@ -4,6 +4,7 @@
 // door run as a child with its pid and a bounded wait.
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ std::string RemoteDoorFile(const DoorFileFields& fields = {});
 int FreeTcpPort();
 // True once something listens on 127.0.0.1:port (read from /proc, so that
 // looking does not take the listen line's one caller).
-bool WaitListening(int port, int boundSeconds = 20);
+// Gives up at once when `ended` says the door has ended.
+bool WaitListening(int port, const std::function<bool()>& ended, int boundSeconds = 20);
 // The failure message when nothing listens: the door ends with exitCode
 // (-1: still running) before any caller could reach it.
 std::string NotListening(int port, int exitCode, const NodeDir& node);

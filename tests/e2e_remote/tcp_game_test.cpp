@@ -34,7 +34,8 @@ TEST_P(RemoteTcpGame, TelnetCallerPlaysAWholeGameAndEntersTheTopTen) {
   Tmux sysop(
       ShellCommand(RemoteDoorArgv(GetParam(), port, "", {"--seed=7", "--screen=screen.txt"})),
       node.Path);
-  ASSERT_TRUE(WaitListening(port)) << NotListening(port, sysop.WaitExit(1), node);
+  ASSERT_TRUE(WaitListening(port, [&] { return !sysop.Alive(); }))
+      << NotListening(port, sysop.WaitExit(1), node);
   Tmux caller("telnet 127.0.0.1 " + std::to_string(port) + "; sleep 30", node.Path);
 
   ASSERT_TRUE(caller.WaitFor("[y/n]")) << "the caller never saw the colour question\n--- caller:\n"

@@ -34,7 +34,7 @@ TEST_P(RemoteTcpLine, CallerWhoHangsUpMidScreenEndsTheDoorAtOnce) {
   fields.Rate = fields.PortRate = "9600";
   Node.Write("MVDOORS.DAT", RemoteDoorFile(fields));
   auto sysop = StartSysop(",pace", {"--seed=7", "--screen=screen.txt"});
-  ASSERT_TRUE(WaitListening(Port))
+  ASSERT_TRUE(WaitListening(Port, [&] { return !Node.Read("door.exit").empty(); }))
       << NotListening(Port, ReadNumberFile(Node, "door.exit", 1), Node);
   TcpCaller caller(Port);
   ASSERT_TRUE(caller.Connected());
@@ -84,7 +84,7 @@ TEST_P(RemoteTcpLine, SysopKeysFromTheRealTerminal) {
         ShellCommand(RemoteDoorArgv(GetParam(), port, ",capture=capture.bin", {"--seed=7"})) +
             "; echo $? > door.exit; sleep 30",
         node.Path);
-    ASSERT_TRUE(WaitListening(port))
+    ASSERT_TRUE(WaitListening(port, [&] { return !node.Read("door.exit").empty(); }))
         << NotListening(port, ReadNumberFile(node, "door.exit", 1), node);
     pid_t door = ReadDoorPid(node);
     TcpCaller caller(port);
@@ -119,7 +119,8 @@ TEST_P(RemoteTcpLine, Utf8CallerGetsTheBannerFrameAsBoxDrawing) {
   Node.Write("MVDOORS.DAT", RemoteDoorFile());
   pid_t door =
       StartProgram(Node, RemoteDoorArgv(GetParam(), Port, ",utf8", {"--console=none", "--seed=7"}));
-  ASSERT_TRUE(WaitListening(Port)) << NotListening(Port, WaitDoor(door, 1), Node);
+  ASSERT_TRUE(WaitListening(Port, [&] { return !ProcessRunning(door); }))
+      << NotListening(Port, WaitDoor(door, 1), Node);
   TcpCaller caller(Port);
   ASSERT_TRUE(caller.ReadUntil("Version 1.0")) << caller.Seen;
   std::string top = "\u2554", bottom = "\u255a";
