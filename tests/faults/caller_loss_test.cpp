@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -24,31 +25,41 @@ std::vector<std::string> RemoteArgs(const TcpCaller& caller, Phase phase) {
           "--com1=socket:" + std::to_string(caller.Door) + PhaseLineFlags(phase)};
 }
 
-TEST(CallerLoss, DoorEndsWithCodeZeroWhenTheCallerLeavesAtEachPhase) {
-  const Phase phases[] = {Phase::ColourQuestion, Phase::QuestionWait, Phase::MidScreen,
-                          Phase::TopTenEnter};
-  for (Phase phase : phases) {
-    for (Leave leave : {Leave::Close, Leave::Reset}) {
-      SCOPED_TRACE(std::string(PhaseName(phase)) +
-                   (leave == Leave::Close ? ", caller closes" : ", caller resets"));
-      NodeDir node;
-      node.Write("MVDOORS.DAT", DoorFileFor("TEST CALLER", PhaseRate(phase)));
-      TcpCaller caller;
-      ASSERT_GE(caller.Door, 0);
-      pid_t pid = StartDoor(node, {RemoteArgs(caller, phase), caller.Door});
-      caller.CloseDoorEnd();
-      bool reached = CallerReaches(caller, phase);
-      if (leave == Leave::Close)
-        caller.Close();
-      else
-        caller.Reset();
-      int code = WaitDoor(pid, PromptSeconds + 60);
-      ASSERT_TRUE(reached) << "the door never reached the phase; caller saw: " << caller.Seen;
-      EXPECT_EQ(code, 0) << "exit code (-1: still running after the bound); stderr: "
-                         << node.Read(".stderr");
-    }
+// One phase a test: a gone caller at the colour question or the ENTER
+// prompt may hold the door for the prompt's whole wait.
+class CallerLeaves : public testing::TestWithParam<Phase> {};
+
+TEST_P(CallerLeaves, DoorEndsWithCodeZero) {
+  const Phase phase = GetParam();
+  for (Leave leave : {Leave::Close, Leave::Reset}) {
+    SCOPED_TRACE(leave == Leave::Close ? "caller closes" : "caller resets");
+    NodeDir node;
+    node.Write("MVDOORS.DAT", DoorFileFor("TEST CALLER", PhaseRate(phase)));
+    TcpCaller caller;
+    ASSERT_GE(caller.Door, 0);
+    pid_t pid = StartDoor(node, {RemoteArgs(caller, phase), caller.Door});
+    caller.CloseDoorEnd();
+    bool reached = CallerReaches(caller, phase);
+    if (leave == Leave::Close)
+      caller.Close();
+    else
+      caller.Reset();
+    int code = WaitDoor(pid, PromptSeconds + 60);
+    ASSERT_TRUE(reached) << "the door never reached the phase; caller saw: " << caller.Seen;
+    EXPECT_EQ(code, 0) << "exit code (-1: still running after the bound); stderr: "
+                       << node.Read(".stderr");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(AtEachPhase, CallerLeaves,
+                         testing::Values(Phase::ColourQuestion, Phase::QuestionWait,
+                                         Phase::MidScreen, Phase::TopTenEnter),
+                         [](const testing::TestParamInfo<Phase>& info) {
+                           std::string name = PhaseName(info.param);
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 // Bounded separately: a door that takes the colour question's full 46
 // seconds for a caller who is gone is named by this test rather than the

@@ -218,7 +218,7 @@ TEST(TopTenFaults, NodesKilledDuringUpdatesNeverTearTheFilesOrLoseFinishedEntrie
       }
     }
   });
-  constexpr int Loops = 6, Rounds = 12;
+  constexpr int Loops = 6, Rounds = 20;
   std::vector<std::thread> loops;
   for (int l = 0; l < Loops; ++l) {
     loops.emplace_back([&, l] {
@@ -264,13 +264,13 @@ TEST(TopTenFaults, NodesKilledDuringUpdatesNeverTearTheFilesOrLoseFinishedEntrie
 
 TEST(TopTenFaults, FullDiskLeavesTheOldListAndBulletinWholeAndTheDoorEndsNormally) {
   // Too small for the heading lines, and too small for the entries.
+  ASSERT_GT(ScoreOf(11, '1'), 0) << "the new caller's score must qualify";
   for (long limit : {40L, 300L}) {
     SCOPED_TRACE("file size limit " + std::to_string(limit));
     NodeDir shared;
     std::vector<std::string> old = {Title, Heading};
-    old.push_back("  5% ..............................OLD ONE..01-02-26");
+    old.push_back("  5% .......................OLD ONE..01-02-26");
     old.resize(12, Placeholder);
-    old[2] = "  5% .......................OLD ONE..01-02-26";
     const std::string plain = CrLf(old), colour = ColourList(plain);
     shared.Write("BUL.BBS", plain);
     shared.Write("BUL.CLR", colour);
