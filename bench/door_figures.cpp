@@ -115,12 +115,13 @@ std::string ReadUntil(int fd, const std::string& text, int boundMs = 20000) {
   return got;
 }
 
-// Nanoseconds of CPU the process has used (the scheduler's own count).
-long long CpuNs(pid_t pid) {
+// Nanoseconds of CPU the process has used and how many times it has run
+// on a CPU (the scheduler's own counts).
+std::pair<long long, long long> CpuAndRuns(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = 0;
-  in >> ns;
-  return ns;
+  long long ns = 0, waited = 0, runs = 0;
+  in >> ns >> waited >> runs;
+  return {ns, runs};
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -227,19 +228,19 @@ void KeyToVerdictAndScreen() {
     if (write(caller, &key, 1) != 1) break;
     pollfd p{caller, POLLIN, 0};
     poll(&p, 1, 5000);
-    firstByte.push_back(Ms(Clock::now() - t0));
+    auto firstAt = Clock::now();
+    firstByte.push_back(Ms(firstAt - t0));
     std::string got;
     Clock::time_point verdictAt{}, promptAt{};
-    // Both verdicts end in "!"; the question screen follows them.
+    // Both verdicts end in "!"; the next question screen follows them.
     if (!TimeOf(caller, got, "!", verdictAt)) break;
     verdict.push_back(Ms(verdictAt - t0));
-    size_t screenStart = got.find('!') + 1;
     // A screen that came in the verdict's own read took no time of its own.
     promptAt = verdictAt;
     if (!TimeOf(caller, got, "]? ", promptAt)) break;
-    screen.push_back(Ms(promptAt - verdictAt));
+    screen.push_back(Ms(promptAt - firstAt));
     whole.push_back(Ms(promptAt - t0));
-    lastScreen = got.substr(screenStart);
+    lastScreen = got;
   }
   rusage usage{};
   EndDoor(pid, caller, &usage);
@@ -287,12 +288,12 @@ void KeyToVerdictAndScreen() {
   Row("key to verdict, 99th percentile" + n, Fmt("%.3f ms", Percentile(verdict, 0.99)),
       Fmt("echo rtt: %.3f ms", Percentile(rtt, 0.99)), "", "");
   double screenMs = Percentile(screen, 0.5);
-  Row("question screen (" + std::to_string(lastScreen.size()) + " B) to caller, median",
+  Row("reply and next screen (" + std::to_string(lastScreen.size()) + " B), first to last byte",
       Fmt("%.3f ms", screenMs), Fmt("one write: %.3f ms", Percentile(plain, 0.5)), "< 2 ms",
       Verdict(!screen.empty() && screenMs < 2));
-  Row("question screen, 99th percentile", Fmt("%.3f ms", Percentile(screen, 0.99)),
+  Row("reply and next screen, 99th percentile", Fmt("%.3f ms", Percentile(screen, 0.99)),
       Fmt("one write: %.3f ms", Percentile(plain, 0.99)), "", "");
-  Row("key to the whole next screen, median", Fmt("%.3f ms", Percentile(whole, 0.5)),
+  Row("key to the last byte of the next screen, median", Fmt("%.3f ms", Percentile(whole, 0.5)),
       Fmt("one write: %.3f ms", Percentile(plain, 0.5)), "", "");
   Row("peak RSS of a node after a remote game", Fmt("%.2f MiB", usage.ru_maxrss / 1024.0), "",
       "< 4 MiB", Verdict(usage.ru_maxrss < 4096));
@@ -353,13 +354,42 @@ void WholeRun() {
       Fmt("empty program: %.2f MiB", rssEmpty / 1024.0), "< 4 MiB", Verdict(rssReal < 4096));
 }
 
-double IdlePercent(const std::vector<pid_t>& pids, int seconds) {
-  long long before = 0, after = 0;
-  for (pid_t p : pids) before += CpuNs(p);
+// The CPU a set of processes uses while they wait, in percent of one core,
+// and how often they wake (the scheduler's count of runs on a CPU).
+struct Idle {
+  double Percent = 0;
+  double WakesPerSecond = 0;
+  double UsPerWake = 0;
+};
+
+Idle IdleOf(const std::vector<pid_t>& pids, int seconds) {
+  long long cpuBefore = 0, cpuAfter = 0, runsBefore = 0, runsAfter = 0;
+  for (pid_t p : pids) {
+    auto [cpu, runs] = CpuAndRuns(p);
+    cpuBefore += cpu;
+    runsBefore += runs;
+  }
   auto t0 = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  for (pid_t p : pids) after += CpuNs(p);
-  return 100.0 * (after - before) / (Ms(Clock::now() - t0) * 1e6);
+  for (pid_t p : pids) {
+    auto [cpu, runs] = CpuAndRuns(p);
+    cpuAfter += cpu;
+    runsAfter += runs;
+  }
+  double wallMs = Ms(Clock::now() - t0);
+  Idle idle;
+  idle.Percent = 100.0 * (cpuAfter - cpuBefore) / (wallMs * 1e6);
+  double wakes = static_cast<double>(runsAfter - runsBefore);
+  idle.WakesPerSecond = wakes / (wallMs / 1000) / pids.size();
+  if (wakes > 0) idle.UsPerWake = (cpuAfter - cpuBefore) / 1000.0 / wakes;
+  return idle;
+}
+
+std::string IdleText(const Idle& idle) {
+  char b[96];
+  std::snprintf(b, sizeof b, "%.3f %% (%.0f wakes/s, %.1f us each)", idle.Percent,
+                idle.WakesPerSecond, idle.UsPerWake);
+  return b;
 }
 
 // Kilobytes of a process's memory from smaps_rollup: its proportional
@@ -384,7 +414,7 @@ void IdleCpu() {
   if (ref == 0) {
     for (;;) poll(nullptr, 0, 5);
   }
-  double refIdle = IdlePercent({ref}, 6);
+  Idle refIdle = IdleOf({ref}, 6);
   kill(ref, SIGKILL);
   waitpid(ref, nullptr, 0);
 
@@ -396,7 +426,7 @@ void IdleCpu() {
   ReadUntil(caller, "[y/n]");
   if (write(caller, "n", 1) != 1) return;
   ReadUntil(caller, "]? ");
-  double remote = IdlePercent({pid}, 6);
+  Idle remote = IdleOf({pid}, 6);
   EndDoor(pid, caller);
 
   // One local node (headless) waiting for an answer.
@@ -404,15 +434,15 @@ void IdleCpu() {
   std::ofstream(local + "/keys.txt") << "expect [y/n]\nsend n\n";
   pid = Spawn(local, -1, {"--console=none", "--keys=keys.txt", "/L"});
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  double localIdle = IdlePercent({pid}, 6);
+  Idle localIdle = IdleOf({pid}, 6);
   kill(pid, SIGTERM);
   EndDoor(pid, -1);
 
-  std::string refText = Fmt("5 ms poll loop: %.3f %%", refIdle);
-  Row("CPU of one idle remote node", Fmt("%.3f %% core", remote), refText, "< 0.2 %",
-      Verdict(remote < 0.2));
-  Row("CPU of one idle local node (headless)", Fmt("%.3f %% core", localIdle), refText, "< 0.2 %",
-      Verdict(localIdle < 0.2));
+  std::string refText = "5 ms poll loop: " + IdleText(refIdle);
+  Row("CPU of one idle remote node", IdleText(remote), refText, "< 0.2 %",
+      Verdict(remote.Percent < 0.2));
+  Row("CPU of one idle local node (headless)", IdleText(localIdle), refText, "< 0.2 %",
+      Verdict(localIdle.Percent < 0.2));
 
   // 100 remote nodes at once, all waiting for an answer.
   std::vector<pid_t> pids;
@@ -428,7 +458,7 @@ void IdleCpu() {
     if (write(c, "n", 1) != 1) continue;
   }
   for (int c : callers) ReadUntil(c, "]? ");
-  double hundred = IdlePercent(pids, 6);
+  Idle hundred = IdleOf(pids, 6);
   long pss = 0, priv = 0;
   for (pid_t p : pids) {
     long a, b;
@@ -437,8 +467,9 @@ void IdleCpu() {
     priv += b;
   }
   for (size_t i = 0; i < pids.size(); ++i) EndDoor(pids[i], callers[i]);
-  Row("CPU of 100 idle remote nodes together", Fmt("%.2f %% core", hundred),
-      Fmt("100 x 5 ms poll loop: %.2f %%", refIdle * 100), "< 20 %", Verdict(hundred < 20));
+  Row("CPU of 100 idle remote nodes together", IdleText(hundred),
+      Fmt("100 x 5 ms poll loop: %.2f %%", refIdle.Percent * 100), "< 20 %",
+      Verdict(hundred.Percent < 20));
   Row("memory per node among 100 (proportional)", Fmt("%.2f MiB", pss / 100 / 1024.0),
       Fmt("private: %.2f MiB", priv / 100 / 1024.0), "< 4 MiB", Verdict(pss / 100 < 4096));
 }
