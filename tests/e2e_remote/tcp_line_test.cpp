@@ -117,8 +117,9 @@ TEST_P(RemoteTcpLine, SysopKeysFromTheRealTerminal) {
 
 TEST_P(RemoteTcpLine, Utf8CallerGetsTheBannerFrameAsBoxDrawing) {
   Node.Write("MVDOORS.DAT", RemoteDoorFile());
-  pid_t door =
-      StartProgram(Node, RemoteDoorArgv(GetParam(), Port, ",utf8", {"--console=none", "--seed=7"}));
+  pid_t door = StartProgram(
+      Node, RemoteDoorArgv(GetParam(), Port, ",utf8",
+                           {"--console=none", "--seed=7", "--clock=virtual@10:00:00"}));
   ASSERT_TRUE(WaitListening(Port, [&] { return !ProcessRunning(door); }))
       << NotListening(Port, WaitDoor(door, 1), Node);
   TcpCaller caller(Port);
@@ -133,6 +134,8 @@ TEST_P(RemoteTcpLine, Utf8CallerGetsTheBannerFrameAsBoxDrawing) {
   // No code page 437 frame byte passes unconverted.
   for (char cp437 : {'\xc9', '\xcd', '\xbb', '\xba', '\xc8', '\xbc'})
     EXPECT_EQ(caller.Seen.find(cp437), std::string::npos) << int(cp437 & 0xff);
+  // The colour question's wait does not watch the carrier: on the virtual
+  // clock its 46 seconds pass at once, and the next carrier check ends the door.
   caller.Close();
   EXPECT_EQ(WaitDoor(door), 0);
 }
