@@ -344,12 +344,40 @@ void WholeRun() {
     rssEmpty = std::max(rssEmpty, usage.ru_maxrss);
   }
   double emptyMs = Percentile(empty, 0.5);
-  Row(std::string("whole headless run, real clock, median") + (okReal ? "" : " (FAILED)"),
+
+  // The same run for a TCP caller who answers each prompt as it arrives,
+  // on the real clock: start to the door's exit.
+  std::string remoteDir = MakeNode(true);
+  std::vector<double> remote;
+  bool okRemote = true;
+  for (int i = 0; i < 15; ++i) {
+    auto [caller, doorEnd] = TcpPair();
+    auto t0 = Clock::now();
+    pid_t pid = SpawnRemote(remoteDir, doorEnd);
+    close(doorEnd);
+    bool ok = ReadUntil(caller, "[y/n]").find("[y/n]") != std::string::npos &&
+              write(caller, "n", 1) == 1 &&
+              ReadUntil(caller, "]? ").find("]? ") != std::string::npos &&
+              write(caller, "q", 1) == 1 &&
+              ReadUntil(caller, "Thank you for playing").find("Thank you") != std::string::npos;
+    // The door hangs up at its end: read to the close, then reap it.
+    ReadUntil(caller, "\x01never\x01", 5000);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    remote.push_back(Ms(Clock::now() - t0));
+    close(caller);
+    if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0) okRemote = false;
+  }
+  double remoteMs = Percentile(remote, 0.5);
+  Row(std::string("whole headless run, real clock, 2 scripted keys, median") + (okReal ? "" : " (FAILED)"),
       Fmt("%.2f ms", real), Fmt("empty program: %.2f ms", emptyMs), "< 20 ms",
       Verdict(okReal && real < 20));
   Row(std::string("whole headless run, virtual clock, median") + (okVirtual ? "" : " (FAILED)"),
       Fmt("%.2f ms", virt), Fmt("empty program: %.2f ms", emptyMs), "< 20 ms",
       Verdict(okVirtual && virt < 20));
+  Row(std::string("whole run for a TCP caller, real clock, median") + (okRemote ? "" : " (FAILED)"),
+      Fmt("%.2f ms", remoteMs), Fmt("empty program: %.2f ms", emptyMs), "< 20 ms",
+      Verdict(okRemote && remoteMs < 20));
   Row("peak RSS of a headless local run", Fmt("%.2f MiB", rssReal / 1024.0),
       Fmt("empty program: %.2f MiB", rssEmpty / 1024.0), "< 4 MiB", Verdict(rssReal < 4096));
 }
