@@ -27,23 +27,46 @@ struct Entry {
   std::string Name;
 };
 
-// A game of twenty answers all with one key, then Q; nothing more is typed.
-std::string GameKeys(char key) {
+// A question file whose right answer is always 1, so that a caller's keys
+// decide the score: built once with the question tool.
+const std::string& KeyOneQuestions() {
+  static const std::string bytes = [] {
+    NodeDir work;
+    std::string source;
+    for (int i = 0; i < 30; ++i)
+      source += "Q Question number " + std::to_string(i + 1) +
+                "?\n1 Right\n2 Wrong\n3 Wrong too\n4 Wrong again\nA 1\n\n";
+    work.Write("q.txt", source);
+    std::string command = std::string(QX_BINARY_DIR) + "/tools/quorixtg-questions build " +
+                          work.File("q.txt") + " -o " + work.File("Q.DAT") + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return std::string();
+    return work.Read("Q.DAT");
+  }();
+  return bytes;
+}
+
+// A game of `answers` answers of which `percent` in a hundred are right,
+// then Q; nothing more is typed.
+std::string GameKeys(int percent, int answers) {
   std::string s = "expect [y/n]\nsend n\n";
-  for (int i = 0; i < 20; ++i) s += "expect Enter Answer\nsend " + std::string(1, key) + "\n";
+  for (int i = 0; i < answers; ++i)
+    s += std::string("expect Enter Answer\nsend ") + (i * 100 < percent * answers ? '1' : '2') +
+         "\n";
   return s + "expect Enter Answer\nsend q\n";
 }
 
-// A node of the BBS whose list lives in the shared directory as T:\BUL.
+// A node of the BBS whose list lives in the shared directory as T:\BUL, and
+// whose caller scores `percent`.
 struct ListNode {
   NodeDir Dir;
-  ListNode(const std::string& name, char key) {
+  ListNode(const std::string& name, int percent) {
+    Dir.Write("QUORIXTG.DAT", KeyOneQuestions());
     Dir.Write("MVDOORS.DAT", DoorFileFor(name, 0));
-    Dir.Write("keys.txt", GameKeys(key));
+    Dir.Write("keys.txt", GameKeys(percent, percent % 5 == 0 ? 20 : 100));
   }
-  DoorStart Start(const std::string& shared, int seed, long sizeLimit = -1) const {
-    return {{"--console=none", "--clock=virtual", "--seed=" + std::to_string(seed),
-             "--keys=keys.txt", "--drive=T:" + shared, "/P", "T:\\BUL"},
+  DoorStart Start(const std::string& shared, long sizeLimit = -1) const {
+    return {{"--console=none", "--clock=virtual", "--seed=7", "--keys=keys.txt",
+             "--drive=T:" + shared, "/P", "T:\\BUL"},
             -1,
             sizeLimit};
   }
@@ -133,19 +156,6 @@ std::string ColourList(const std::string& plain) {
   return text;
 }
 
-// The percentage one node scores with this seed and answer key, from a run
-// of its own.
-int ScoreOf(int seed, char key) {
-  NodeDir shared;
-  ListNode node("CALIBRATION", key);
-  pid_t pid = StartDoor(node.Dir, node.Start(shared.Path, seed));
-  if (WaitDoor(pid, 60) != 0) return -1;
-  std::vector<std::string> lines;
-  std::string why;
-  if (!WholeList(shared.Read("BUL.BBS"), false, lines, why)) return -1;
-  return ParseEntry(lines[2]).Percent;
-}
-
 // Checks the final list against every entry that finished nodes made: all
 // whose percentage is above the tenth place are there, each listed name is
 // a node that ran, and the places are in order.
@@ -175,25 +185,8 @@ void ExpectKeepsEntries(const std::vector<std::string>& lines,
   }
 }
 
-struct Config {
-  int Seed;
-  char Key;
-  int Percent;
-};
-
-std::vector<Config> Calibrate(int count) {
-  std::vector<Config> configs;
-  for (int i = 0; i < count; ++i) {
-    Config c{11 + i, static_cast<char>('1' + i % 4), 0};
-    c.Percent = ScoreOf(c.Seed, c.Key);
-    configs.push_back(c);
-  }
-  return configs;
-}
-
 TEST(TopTenFaults, NodesKilledDuringUpdatesNeverTearTheFilesOrLoseFinishedEntries) {
-  std::vector<Config> configs = Calibrate(8);
-  for (const Config& c : configs) ASSERT_GT(c.Percent, 0) << "seed " << c.Seed;
+  ASSERT_FALSE(KeyOneQuestions().empty()) << "the question tool did not build its file";
   NodeDir shared;
   shared.Write("BUL.BBS", PlaceholderList());
   shared.Write("BUL.CLR", ColourList(PlaceholderList()));
@@ -218,20 +211,23 @@ TEST(TopTenFaults, NodesKilledDuringUpdatesNeverTearTheFilesOrLoseFinishedEntrie
       }
     }
   });
-  constexpr int Loops = 6, Rounds = 20;
+  constexpr int Loops = 6, Rounds = 15;
+  std::atomic<int> next{0};
   std::vector<std::thread> loops;
   for (int l = 0; l < Loops; ++l) {
     loops.emplace_back([&, l] {
       std::mt19937 random(1000 + l);
       for (int r = 0; r < Rounds; ++r) {
-        const Config& c = configs[random() % configs.size()];
+        // Each node scores one more than the one started before it, so that
+        // nearly every node updates the list and a kill often meets an update.
+        const int percent = 5 + next++;
         std::string name = "NODE " + std::to_string(l) + " ROUND " + std::to_string(r);
-        ListNode node(name, c.Key);
+        ListNode node(name, percent);
         {
           std::lock_guard<std::mutex> lock(mu);
-          ran[name] = c.Percent;
+          ran[name] = percent;
         }
-        pid_t pid = StartDoor(node.Dir, node.Start(shared.Path, c.Seed));
+        pid_t pid = StartDoor(node.Dir, node.Start(shared.Path));
         bool killed = random() % 2 == 0;
         if (killed) {
           std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
@@ -240,7 +236,7 @@ TEST(TopTenFaults, NodesKilledDuringUpdatesNeverTearTheFilesOrLoseFinishedEntrie
         int code = WaitDoor(pid, 60);
         std::lock_guard<std::mutex> lock(mu);
         if (code == 0)
-          finished[name] = c.Percent;
+          finished[name] = percent;
         else if (!killed || code != 128 + SIGKILL)
           faults.push_back(name + " ended with " + std::to_string(code) + ": " +
                            node.Dir.Read(".stderr"));
@@ -263,9 +259,10 @@ TEST(TopTenFaults, NodesKilledDuringUpdatesNeverTearTheFilesOrLoseFinishedEntrie
 }
 
 TEST(TopTenFaults, FullDiskLeavesTheOldListAndBulletinWholeAndTheDoorEndsNormally) {
-  // Too small for the heading lines, and too small for the entries.
-  ASSERT_GT(ScoreOf(11, '1'), 0) << "the new caller's score must qualify";
-  for (long limit : {40L, 300L}) {
+  ASSERT_FALSE(KeyOneQuestions().empty()) << "the question tool did not build its file";
+  // Too small for the heading lines, too small for the entries, and no
+  // limit: the same caller then does change both files.
+  for (long limit : {40L, 300L, -1L}) {
     SCOPED_TRACE("file size limit " + std::to_string(limit));
     NodeDir shared;
     std::vector<std::string> old = {Title, Heading};
@@ -274,10 +271,15 @@ TEST(TopTenFaults, FullDiskLeavesTheOldListAndBulletinWholeAndTheDoorEndsNormall
     const std::string plain = CrLf(old), colour = ColourList(plain);
     shared.Write("BUL.BBS", plain);
     shared.Write("BUL.CLR", colour);
-    ListNode node("NEW CALLER", '1');
-    pid_t pid = StartDoor(node.Dir, node.Start(shared.Path, 11, limit));
+    ListNode node("NEW CALLER", 50);
+    pid_t pid = StartDoor(node.Dir, node.Start(shared.Path, limit));
     int code = WaitDoor(pid, 60);
     EXPECT_EQ(code, 0) << "stderr: " << node.Dir.Read(".stderr");
+    if (limit < 0) {
+      EXPECT_NE(shared.Read("BUL.BBS").find("NEW CALLER"), std::string::npos);
+      EXPECT_NE(shared.Read("BUL.CLR").find("NEW CALLER"), std::string::npos);
+      continue;
+    }
     EXPECT_EQ(shared.Read("BUL.BBS"), plain) << "the old list was changed";
     EXPECT_EQ(shared.Read("BUL.CLR"), colour) << "the old bulletin was changed";
   }
@@ -285,21 +287,23 @@ TEST(TopTenFaults, FullDiskLeavesTheOldListAndBulletinWholeAndTheDoorEndsNormall
 
 TEST(TopTenFaults, TwentyNodesEnteringAtOnceLeaveTheBestTenOfAll) {
   constexpr int Nodes = 20;
-  std::vector<Config> configs = Calibrate(Nodes);
+  ASSERT_FALSE(KeyOneQuestions().empty()) << "the question tool did not build its file";
   NodeDir shared;
   std::vector<std::unique_ptr<ListNode>> nodes;
   std::map<std::string, int> ran;
   std::vector<int> percents;
   for (int i = 0; i < Nodes; ++i) {
-    ASSERT_GT(configs[i].Percent, 0) << "seed " << configs[i].Seed;
+    // Scores from 30 to 65 in steps of 5, two or three nodes on each: the
+    // tenth place is a tie between three of them.
+    const int percent = 30 + 5 * (i % 8);
     std::string name = "PLAYER " + std::to_string(i);
-    nodes.push_back(std::make_unique<ListNode>(name, configs[i].Key));
-    ran[name] = configs[i].Percent;
-    percents.push_back(configs[i].Percent);
+    nodes.push_back(std::make_unique<ListNode>(name, percent));
+    ran[name] = percent;
+    percents.push_back(percent);
   }
   std::vector<pid_t> pids;
   for (int i = 0; i < Nodes; ++i)
-    pids.push_back(StartDoor(nodes[i]->Dir, nodes[i]->Start(shared.Path, configs[i].Seed)));
+    pids.push_back(StartDoor(nodes[i]->Dir, nodes[i]->Start(shared.Path)));
   for (int i = 0; i < Nodes; ++i)
     EXPECT_EQ(WaitDoor(pids[i], 120), 0) << "node " << i << ": " << nodes[i]->Dir.Read(".stderr");
 
