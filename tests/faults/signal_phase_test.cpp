@@ -120,7 +120,7 @@ std::string ReadPid(const NodeDir& node) {
 }
 
 TEST(SignalPhases, SignalledDoorInARealTerminalPutsTheTerminalBack) {
-  for (Phase phase : {Phase::ColourQuestion, Phase::QuestionWait}) {
+  for (Phase phase : LocalPhases) {
     for (int sig : Signals) {
       SCOPED_TRACE(SignalName(sig) + " at the " + PhaseName(phase));
       NodeDir node;
