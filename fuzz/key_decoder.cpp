@@ -1,0 +1,34 @@
+// The terminal key decoder on a stream of chunks: each chunk is a control
+// byte and up to 63 bytes (its low 6 bits); bit 6 feeds them in one call
+// rather than one by one, bit 7 lets the escape wait pass after them.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/host/key_decoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  KeyDecoder decoder;
+  std::vector<DecodedKey> keys;
+  size_t i = 0;
+  while (i < size) {
+    const uint8_t control = data[i++];
+    size_t length = control & 0x3F;
+    if (length > size - i) length = size - i;
+    if (control & 0x40) {
+      decoder.Feed(data + i, length, keys);
+    } else {
+      for (size_t k = 0; k < length; ++k) decoder.Feed(data[i + k], keys);
+    }
+    i += length;
+    if (control & 0x80) {
+      decoder.TimePassed(keys);
+      if (decoder.Waiting()) __builtin_trap();  // nothing is awaited after the wait
+    }
+    if (decoder.ParamCount < 0 || decoder.ParamCount > KeyDecoder::MaxParams) __builtin_trap();
+  }
+  // One byte never makes more than one key.
+  if (keys.size() > size) __builtin_trap();
+  decoder.TimePassed(keys);
+  return 0;
+}
