@@ -369,7 +369,8 @@ void WholeRun() {
     if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0) okRemote = false;
   }
   double remoteMs = Percentile(remote, 0.5);
-  Row(std::string("whole headless run, real clock, 2 scripted keys, median") + (okReal ? "" : " (FAILED)"),
+  Row(std::string("whole headless run, real clock, 2 scripted keys, median") +
+          (okReal ? "" : " (FAILED)"),
       Fmt("%.2f ms", real), Fmt("empty program: %.2f ms", emptyMs), "< 20 ms",
       Verdict(okReal && real < 20));
   Row(std::string("whole headless run, virtual clock, median") + (okVirtual ? "" : " (FAILED)"),
