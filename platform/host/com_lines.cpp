@@ -11,6 +11,7 @@
 #include "platform/host/line_tty.h"
 #include "platform/host/modem_line.h"
 #include "platform/host/script.h"
+#include "platform/host/script_side.h"
 #include "platform/pc/checkpoint.h"
 
 namespace {
@@ -40,8 +41,10 @@ std::unique_ptr<Transport> OpenTransport(const LineSpec& spec, std::string& erro
       return MakeStdioTransport(error);
     case LineKind::Script: {
       std::vector<ScriptStep> steps;
-      if (!ParseScript(spec.Path, steps, error)) return nullptr;
-      return MakeScriptTransport(std::move(steps));
+      if (!ParseScript(spec.Path, steps, error) ||
+          !CheckScriptSide(steps, true, spec.Path, error))
+        return nullptr;
+      return MakeScriptTransport(std::move(steps), spec.Path);
     }
     case LineKind::Tty:
       break;

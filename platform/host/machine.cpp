@@ -17,6 +17,7 @@
 #include "platform/dos/files.h"
 #include "platform/dos/params.h"
 #include "platform/dos/system.h"
+#include "platform/host/com_line_state.h"
 #include "platform/host/com_lines.h"
 #include "platform/host/host_pump.h"
 #include "platform/host/local_terminal.h"
@@ -161,9 +162,13 @@ bool StartMachine(int argc, char** argv, int& exitCode) {
     if (line.empty()) continue;
     if (!AttachComLine(com, line, error)) {
       ShutDownMachine();
-      return Refuse("quorixtg: --com" + std::to_string(com) + ": " + error, exitCode);
+      // The line's own message names its option already.
+      return Refuse("quorixtg: " + error, exitCode);
     }
   }
+  // A listen line's caller must be there before the door starts: with no
+  // carrier the door's first check would end the run at once.
+  WaitForComLineCallers();
   if (!o.KeysFile.empty()) StartKeyboardScript(std::move(keys), o.KeysFile);
   ScreenFileAtExit = Absolute(o.ScreenFile);
   return true;
