@@ -6,12 +6,15 @@
 #include "game/question_loop.h"
 #include "game/top_ten.h"
 #include "platform/dos/files.h"
+#include "serial/carrier.h"
 #include "terminal/door_input.h"
 #include "terminal/door_output.h"
 
 namespace {
 
-// Waits up to 45-46 clock seconds for CR or, with alsoYesNo, Y or N.
+// Waits up to 45-46 clock seconds for CR or, with alsoYesNo, Y or N. A
+// caller who hangs up here ends the door at once: otherwise the node would
+// sit on a dead line for the rest of the wait.
 void WaitForAnswer(bool alsoYesNo) {
   DoorState.LastKey = 0;
   const SecondsOfDay start = SecondsOfDayNow();
@@ -19,6 +22,7 @@ void WaitForAnswer(bool alsoYesNo) {
   ResumeOutput();
   for (;;) {
     DoorState.LastKey = UpperKey(PollKey());
+    CheckCarrier();
     if (DoorState.LastKey == 0x0D) break;
     if (alsoYesNo && (DoorState.LastKey == 'Y' || DoorState.LastKey == 'N')) break;
     if (ElapsedSeconds(start) > 45) break;
