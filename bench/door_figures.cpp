@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,9 +39,13 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
+// Every node directory made, removed at the end.
+std::vector<std::string> NodeDirs;
+
 std::string MakeNode(bool remote) {
   char pattern[] = "/tmp/qx-bench-XXXXXX";
   std::string dir = mkdtemp(pattern);
+  NodeDirs.push_back(dir);
   std::ofstream(dir + "/QUORIXTG.DAT", std::ios::binary)
       << Slurp(std::string(QX_BINARY_DIR) + "/QUORIXTG.DAT");
   if (remote) {
@@ -512,5 +517,6 @@ int main(int argc, char** argv) {
   KeyToVerdictAndScreen();
   WholeRun();
   IdleCpu();
+  for (const std::string& dir : NodeDirs) std::filesystem::remove_all(dir);
   return 0;
 }
