@@ -20,6 +20,8 @@ namespace {
 
 std::string NodePath;
 uint8_t KeyAnswer = '\r';
+std::string TypedKeys;
+size_t NextTypedKey = 0;
 
 void RemoveNodeDirectory() {
   std::error_code ignored;
@@ -31,7 +33,12 @@ void RemoveNodeDirectory() {
 // virtual time pass would never come: each pump lets a millisecond pass too.
 bool TypeAnswer(int maxBlockMs) {
   ClockAdvance(maxBlockMs > 0 ? maxBlockMs : 1);
-  if (!KeyPressed()) PushKey(KeyAnswer, 0);
+  if (KeyPressed()) return true;
+  if (NextTypedKey < TypedKeys.size()) {
+    PushKey(uint8_t(TypedKeys[NextTypedKey++]), 0);
+  } else {
+    PushKey(KeyAnswer, 0);
+  }
   return true;
 }
 
@@ -66,6 +73,8 @@ void ResetLocalDoor(uint8_t keyAnswer) {
   ResetClock();
   UseVirtualClock(12 * 3600, 2026, 12, 22);
   KeyAnswer = keyAnswer;
+  TypedKeys.clear();
+  NextTypedKey = 0;
   SetHostPump(TypeAnswer);
   DoorState.LocalMode = true;
   DoorState.IsRemote = false;
@@ -74,6 +83,11 @@ void ResetLocalDoor(uint8_t keyAnswer) {
   DoorState.GameTitle = ">>>>>>> QUORIX TRIVIA FOR MORVANE BBS <<<<<<";
   DoorState.BulletinBase = "QUORIXTG";
   DoorState.BulletinExt = ".TOP";
+}
+
+void TypeKeys(const std::string& keys) {
+  TypedKeys = keys;
+  NextTypedKey = 0;
 }
 
 void WriteNodeFile(const std::string& name, const uint8_t* data, size_t size) {

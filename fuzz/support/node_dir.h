@@ -12,6 +12,8 @@ void EnterNodeDirectory();
 // every file handle closed. The host pump types keyAnswer whenever the door
 // polls, so every wait for a key ends at once.
 void ResetLocalDoor(uint8_t keyAnswer);
+// From now on the pump types these keys one at a time, then keyAnswer.
+void TypeKeys(const std::string& keys);
 void WriteNodeFile(const std::string& name, const uint8_t* data, size_t size);
 void WriteNodeFile(const std::string& name, const std::string& bytes);
 void RemoveNodeFile(const std::string& name);
