@@ -39,7 +39,9 @@ int64_t NearestDeadline(int64_t now) {
   return nearest;
 }
 
-void Idle(int maxBlockMs) {
+// Waits; true when the agents may have something to do now (a descriptor
+// is ready, a deadline has come, or a signal broke the wait).
+bool Idle(int maxBlockMs) {
   int64_t now = ClockMillis();
   int64_t nearest = NearestDeadline(now);
   int64_t allowance = maxBlockMs;
@@ -47,14 +49,15 @@ void Idle(int maxBlockMs) {
   if (ClockIsVirtual()) {
     // No real time passes: the clock jumps straight to what is due next.
     ClockAdvance(allowance);
-    return;
+    return true;
   }
   PollFds.clear();
   for (HostAgent* agent : Agents) {
     if (agent) agent->AddPollFds(PollFds);
   }
   // EINTR is a signal noted for the pump: it is acted on below.
-  poll(PollFds.data(), PollFds.size(), static_cast<int>(allowance));
+  int ready = poll(PollFds.data(), PollFds.size(), static_cast<int>(allowance));
+  return ready != 0 || nearest >= 0;
 }
 
 }  // namespace
@@ -82,10 +85,7 @@ bool HostPump(int maxBlockMs) {
   if (Pumping) return false;
   Pumping = true;
   bool did = PumpAgents();
-  if (!did && maxBlockMs > 0) {
-    Idle(maxBlockMs);
-    did = PumpAgents();
-  }
+  if (!did && maxBlockMs > 0 && Idle(maxBlockMs)) did = PumpAgents();
   Pumping = false;
   if (GapsLeft) {
     Agents.erase(std::remove(Agents.begin(), Agents.end(), nullptr), Agents.end());

@@ -4,6 +4,7 @@
 // decoder sees every sequence whole.
 #include "platform/host/local_terminal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -29,6 +30,7 @@
 #include "platform/console/screen.h"
 #include "platform/host/host_pump.h"
 #include "platform/host/key_decoder.h"
+#include "platform/pc/clock.h"
 
 namespace {
 
@@ -68,6 +70,7 @@ struct LocalTerminal : HostAgent {
   std::vector<DecodedKey> Keys;
 
   bool Pump() override;
+  int64_t NextDeadlineMs() override;
   void AddPollFds(std::vector<pollfd>& fds) override {
     if (Active && InputOpen) fds.push_back({STDIN_FILENO, POLLIN, 0});
   }
@@ -223,6 +226,20 @@ bool LocalTerminal::Pump() {
     Paint();
   }
   return keysCame;
+}
+
+// A frame held back by the paint interval, or a lone ESC waiting to be told
+// from the start of a sequence, must not wait for the idle poll's bound.
+int64_t LocalTerminal::NextDeadlineMs() {
+  if (!Active) return -1;
+  SteadyClock::time_point now = SteadyClock::now();
+  SteadyClock::duration wait = SteadyClock::duration::max();
+  if (Screen.Version != PaintedVersion) wait = LastPaint + PaintInterval - now;
+  if (Decoder.Waiting())
+    wait = std::min(wait, LastInputByte + std::chrono::milliseconds(EscapeWaitMs) - now);
+  if (wait == SteadyClock::duration::max()) return -1;
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+  return ClockMillis() + (ms < 1 ? 1 : ms);
 }
 
 bool UsesUtf8() {

@@ -71,12 +71,12 @@ void Checkpoint() {
 
   ++State.SincePump;
   if (State.IdleRun >= IdleCheckpointRun) {
-    if (RunPump(IdleBlockMs)) {
+    if (RunPump(ClockIsVirtual() ? IdleVirtualStepMs : IdleBlockMs)) {
       State.IdleRun = 0;
     } else if (!State.Pump && ClockIsVirtual() && InterruptHandlerDepth() == 0) {
       // No host to let the idle time pass: a door waiting on the virtual
       // clock would otherwise wait for ever.
-      ClockAdvance(IdleBlockMs);
+      ClockAdvance(IdleVirtualStepMs);
       State.IdleRun = 0;
     }
   } else if (PumpIsDue()) {

@@ -31,8 +31,13 @@ void NoteWaited();
 
 // How many checkpoints in a row with no progress before the host may block.
 constexpr int IdleCheckpointRun = 64;
-// The longest the host may block in one idle pump.
-constexpr int IdleBlockMs = 5;
+// The longest the host may block in one idle pump on the real clock. A key
+// or a caller's byte wakes the poll at once and the agents' deadlines bound
+// it, so the bound only sets how often an idle door wakes for nothing.
+constexpr int IdleBlockMs = 50;
+// The longest step of the virtual clock in one idle pump: small enough that
+// the door's whole-second waits end close to their second.
+constexpr int IdleVirtualStepMs = 5;
 
 // Counts every checkpoint and every progress note since start (for the
 // 1-ms wait's "progress" rule and for tests).

@@ -41,8 +41,14 @@ ClockReading VirtualNow() {
 ClockReading RealNow() {
   auto now = std::chrono::system_clock::now();
   std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  // The door reads the time of day in tight loops; the local breakdown
+  // changes only with the second, so it is worked out once a second.
+  static std::time_t cachedSeconds = -1;
+  static std::tm local{};
+  if (seconds != cachedSeconds) {
+    localtime_r(&seconds, &local);
+    cachedSeconds = seconds;
+  }
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
   ClockReading r{};
   r.Year = local.tm_year + 1900;

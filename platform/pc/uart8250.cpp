@@ -1,6 +1,7 @@
 #include "platform/pc/uart8250.h"
 
 #include "platform/pc/checkpoint.h"
+#include "platform/pc/interrupts.h"
 #include "platform/pc/pic8259.h"
 
 namespace {
@@ -198,7 +199,11 @@ bool Uart8250::Step() {
       Lsr |= ThrEmpty | TxEmpty;
     }
   }
-  if (!InLoopback(*this) && !(Lsr & DataReady) && Line) {
+  // On a real line the next byte takes a character time to arrive, far
+  // longer than the service of the one before: no byte arrives while an
+  // interrupt handler runs. Without this a caller who floods the line keeps
+  // one interrupt going for as long as bytes come, and the door stands still.
+  if (!InLoopback(*this) && !(Lsr & DataReady) && Line && InterruptHandlerDepth() == 0) {
     uint8_t byte = 0;
     if (Line->Receive(byte)) {
       ReceiveIntoRbr(*this, byte, Line->ReceiveStatus());

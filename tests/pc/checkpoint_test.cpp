@@ -81,7 +81,7 @@ TEST_F(CheckpointTest, IdleRunLetsTheHostBlock) {
   for (int allowance : Pumps.Allowances) EXPECT_EQ(allowance, 0);
   Checkpoint();
   ASSERT_FALSE(Pumps.Allowances.empty());
-  EXPECT_EQ(Pumps.Allowances.back(), IdleBlockMs);
+  EXPECT_EQ(Pumps.Allowances.back(), IdleVirtualStepMs);
   EXPECT_EQ(Pumps.MaxDepth, 1);
 }
 
