@@ -134,6 +134,16 @@ void TcpCaller::Send(const std::string& bytes) const {
   if (Fd >= 0 && write(Fd, bytes.data(), bytes.size()) < 0) return;
 }
 
+bool TcpCaller::Type(const std::string& keys, const std::string& next, int boundSeconds) {
+  size_t from = Seen.size();
+  for (int i = 0; i < boundSeconds; ++i) {
+    Send(keys);
+    if (ReadUntil(next, 1, from)) return true;
+    if (Ended) return false;
+  }
+  return false;
+}
+
 void TcpCaller::Close() {
   if (Fd >= 0) close(Fd);
   Fd = -1;

@@ -47,6 +47,9 @@ struct TcpCaller {
   // Reads until the door closes the connection; false when it never does.
   bool ReadToEnd(int boundSeconds = 30);
   void Send(const std::string& bytes) const;
+  // Types keys at a prompt until `next` comes: keys that arrive before the
+  // door has dropped what was typed ahead are lost, as a person's would be.
+  bool Type(const std::string& keys, const std::string& next, int boundSeconds = 30);
   void Close();
 };
 

@@ -40,8 +40,17 @@ struct PtyCaller {
     }
     return true;
   }
-  void Type(const std::string& keys) const {
+  void Send(const std::string& keys) const {
     if (write(Master, keys.data(), keys.size()) < 0) return;
+  }
+  // Types keys at a prompt until `next` has come after byte `from`: keys
+  // that arrive before the door drops what was typed ahead are lost.
+  bool Type(const std::string& keys, const std::string& next, size_t from) {
+    for (int i = 0; i < 30; ++i) {
+      Send(keys);
+      if (ReadUntil(next, from, 1)) return true;
+    }
+    return false;
   }
 };
 
@@ -63,12 +72,11 @@ TEST(RemoteStdioPty, CallerTypesAnswersAndTheBbsHangUpEndsWithZero) {
 
   const std::string prompt = "Enter Answer: [1,2,3,4,<Q>uit to MORVANE]? ";
   ASSERT_TRUE(caller.ReadUntil("[y/n]")) << caller.Seen;
-  caller.Type("n");
+  ASSERT_TRUE(caller.Type("n", "RIGHT: ", caller.Seen.size())) << caller.Seen;
   ASSERT_TRUE(caller.ReadUntil(prompt)) << caller.Seen;
-  caller.Type("1");
   size_t first = caller.Seen.find(prompt);
   // The key comes back as the door's echo, then the verdict.
-  ASSERT_TRUE(caller.ReadUntil(prompt + "1\r\n", first)) << caller.Seen.substr(first);
+  ASSERT_TRUE(caller.Type("1", prompt + "1\r\n", first)) << caller.Seen.substr(first);
   ASSERT_TRUE(caller.ReadUntil("RIGHT: ", first)) << caller.Seen.substr(first);
   std::string verdict = caller.Seen.substr(first);
   EXPECT_TRUE(verdict.find("You are right!") != std::string::npos ||
@@ -77,8 +85,7 @@ TEST(RemoteStdioPty, CallerTypesAnswersAndTheBbsHangUpEndsWithZero) {
   // A key that is no answer is passed over; the next one counts.
   ASSERT_TRUE(caller.ReadUntil(prompt, first + prompt.size())) << caller.Seen.substr(first);
   size_t second = caller.Seen.find(prompt, first + prompt.size());
-  caller.Type("x3");
-  ASSERT_TRUE(caller.ReadUntil(prompt + "3\r\n", second)) << caller.Seen.substr(second);
+  ASSERT_TRUE(caller.Type("x3", prompt + "3\r\n", second)) << caller.Seen.substr(second);
   ASSERT_TRUE(caller.ReadUntil(prompt, second + prompt.size())) << caller.Seen.substr(second);
 
   kill(door, SIGHUP);

@@ -24,6 +24,17 @@ bool WaitForQuestion(const Tmux& term, int answered) {
   return false;
 }
 
+// Types a key at a prompt until the pane shows what follows it: a key that
+// arrives before the door drops what was typed ahead is lost, as a
+// person's would be. Answers are typed once: a lost one is a time-out.
+bool TypeUntil(const Tmux& term, const std::string& key, const std::string& next) {
+  for (int i = 0; i < 30; ++i) {
+    term.SendKeys({key});
+    if (term.WaitFor(next, 1)) return true;
+  }
+  return false;
+}
+
 struct RemoteTcpGame : ::testing::TestWithParam<Attach> {};
 
 TEST_P(RemoteTcpGame, TelnetCallerPlaysAWholeGameAndEntersTheTopTen) {
@@ -45,7 +56,7 @@ TEST_P(RemoteTcpGame, TelnetCallerPlaysAWholeGameAndEntersTheTopTen) {
   EXPECT_TRUE(sysop.WaitFor("[y/n]", 5)) << sysop.Capture();
   EXPECT_NE(sysop.Capture().find("JOE CALLER"), std::string::npos) << sysop.Capture();
   ASSERT_TRUE(sysop.Alive()) << "the door ended before its caller came: exit " << sysop.WaitExit(1);
-  caller.SendKeys({"y"});
+  ASSERT_TRUE(TypeUntil(caller, "y", "RIGHT: ")) << caller.Capture();
   for (int i = 0; i < 20; ++i) {
     ASSERT_TRUE(WaitForQuestion(caller, i)) << "question " << i << "\n" << caller.Capture();
     caller.SendKeys({"2"});
@@ -58,11 +69,10 @@ TEST_P(RemoteTcpGame, TelnetCallerPlaysAWholeGameAndEntersTheTopTen) {
   EXPECT_EQ(plain.find("[0;"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("\x1b"), std::string::npos) << plain;
 
-  caller.SendKeys({"q"});
-  ASSERT_TRUE(caller.WaitFor("ENTER key")) << "seed 7 answering 2 scores above 0 %\n"
-                                           << caller.Capture();
-  caller.SendKeys({"Enter"});
-  EXPECT_TRUE(caller.WaitFor("Returning to MORVANE.  Please stand by...")) << caller.Capture();
+  ASSERT_TRUE(TypeUntil(caller, "q", "ENTER key")) << "seed 7 answering 2 scores above 0 %\n"
+                                                   << caller.Capture();
+  EXPECT_TRUE(TypeUntil(caller, "Enter", "Returning to MORVANE.  Please stand by..."))
+      << caller.Capture();
   EXPECT_NE(caller.Capture().find("Thank you for playing Quorix Trivia!"), std::string::npos)
       << caller.Capture();
   EXPECT_EQ(sysop.WaitExit(), 0) << node.Read(".stderr");

@@ -39,7 +39,7 @@ TEST_P(RemoteTcpLine, CallerWhoHangsUpMidScreenEndsTheDoorAtOnce) {
   TcpCaller caller(Port);
   ASSERT_TRUE(caller.Connected());
   ASSERT_TRUE(caller.ReadUntil("[y/n]")) << caller.Seen;
-  caller.Send("n");
+  ASSERT_TRUE(caller.Type("n", "RIGHT: ")) << caller.Seen;
   ASSERT_TRUE(caller.ReadUntil("QUESTION:")) << caller.Seen;
   caller.Close();
   EXPECT_EQ(ReadNumberFile(Node, "door.exit", 10), 0)
@@ -89,7 +89,7 @@ TEST_P(RemoteTcpLine, SysopKeysFromTheRealTerminal) {
     pid_t door = ReadDoorPid(node);
     TcpCaller caller(port);
     ASSERT_TRUE(caller.ReadUntil("[y/n]")) << caller.Seen;
-    caller.Send("n");
+    ASSERT_TRUE(caller.Type("n", "RIGHT: ")) << caller.Seen;
     ASSERT_TRUE(caller.ReadUntil(kPrompt)) << caller.Seen;
     ASSERT_TRUE(sysop.WaitFor("Enter Answer", 5)) << sysop.Capture();
     size_t promptEnd = caller.Seen.find(kPrompt) + sizeof kPrompt - 1;
