@@ -64,7 +64,8 @@ TEST_P(RemoteTcpGame, TelnetCallerPlaysAWholeGameAndEntersTheTopTen) {
   ASSERT_TRUE(WaitForQuestion(caller, 20)) << caller.Capture();
   // Colour reaches the caller as attributes that tmux renders, never as text.
   std::string coloured = CaptureWithColours(caller);
-  EXPECT_NE(coloured.find("\x1b["), std::string::npos) << coloured;
+  EXPECT_NE(coloured.find("\x1b[36mQUESTION:"), std::string::npos) << coloured;
+  EXPECT_NE(coloured.find("\x1b[31mWRONG: "), std::string::npos) << coloured;
   std::string plain = caller.Capture();
   EXPECT_EQ(plain.find("[0;"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("\x1b"), std::string::npos) << plain;
