@@ -25,10 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   TakeCurrentTopTen();
   const int16_t percent = int16_t(data[1] % 101);
-  if (BeatsTopTen(percent)) {
-    TopTenEntries[10] = BuildTopTenEntry(percent, DoorState.UserName);
-    TopTenPercents[10] = uint8_t(percent);
-    ShowTopTen(true);
+  if (!BeatsTopTen(percent)) return 0;
+  const ShortText<255> entry = BuildTopTenEntry(percent, DoorState.UserName);
+  TopTenEntries[10] = entry;
+  TopTenPercents[10] = uint8_t(percent);
+  ShowTopTen(true);
+  // The list shown is the one written: highest first, the new entry in it.
+  bool placed = false;
+  for (int k = 1; k <= 10; ++k) {
+    if (k > 1 && TopTenPercents[k] > TopTenPercents[k - 1]) __builtin_trap();
+    if (TopTenEntries[k].View() == entry.View()) placed = true;
   }
+  if (!placed) __builtin_trap();
   return 0;
 }
