@@ -85,11 +85,16 @@ TEST(CallerLoss, GoneCallerIsNoticedPromptlyAtEachPhase) {
 }
 
 // A caller who keeps typing but never reads: the door's output backs up
-// until the line gives the caller up as gone, on the virtual clock. Typed
-// as a person would (a key every 20 ms) and as a flood of keys.
+// until the line gives the caller up as gone. Typed as a person would (a key
+// every 20 ms, on the virtual clock) and as a flood of keys. The virtual
+// clock moves only while the door waits with nothing coming in, which a
+// flood never allows, so the flood runs on the real clock with a short
+// stall bound.
 TEST(CallerLoss, CallerWhoNeverReadsIsGivenUpMidScreen) {
   for (int gapMs : {20, 0}) {
     SCOPED_TRACE(gapMs ? "a key every 20 ms" : "a flood of keys");
+    const std::string clock = gapMs ? "--clock=virtual" : "--adapter=color";
+    const std::string line = gapMs ? ",raw" : ",raw,stall=2";
     NodeDir node;
     node.Write("MVDOORS.DAT", DoorFileFor("TEST CALLER", 38400));
     TcpCaller caller;
@@ -97,12 +102,15 @@ TEST(CallerLoss, CallerWhoNeverReadsIsGivenUpMidScreen) {
     int small = 4096;
     setsockopt(caller.Door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     setsockopt(caller.Caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    pid_t pid = StartDoor(node, {{"--console=none", "--clock=virtual", "--seed=5",
-                                  "--com1=socket:" + std::to_string(caller.Door) + ",raw"},
+    pid_t pid = StartDoor(node, {{"--console=none", clock, "--seed=5",
+                                  "--com1=socket:" + std::to_string(caller.Door) + line},
                                  caller.Door});
     caller.CloseDoorEnd();
     std::atomic<bool> stop{false};
     std::thread typist([&] {
+      // The colour question takes only CR, Y or N: a flood of '1' would sit
+      // out its whole wait before the questions start.
+      if (!gapMs) send(caller.Caller, "n", 1, MSG_NOSIGNAL);
       const std::string keys(gapMs ? 1 : 512, '1');
       while (!stop) {
         pollfd p{caller.Caller, POLLOUT, 0};
