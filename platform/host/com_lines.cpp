@@ -9,6 +9,7 @@
 #include "platform/host/line_spec.h"
 #include "platform/host/line_transports.h"
 #include "platform/host/line_tty.h"
+#include "platform/host/machine_stop.h"
 #include "platform/host/modem_line.h"
 #include "platform/host/script.h"
 #include "platform/host/script_side.h"
@@ -41,8 +42,7 @@ std::unique_ptr<Transport> OpenTransport(const LineSpec& spec, std::string& erro
       return MakeStdioTransport(error);
     case LineKind::Script: {
       std::vector<ScriptStep> steps;
-      if (!ParseScript(spec.Path, steps, error) ||
-          !CheckScriptSide(steps, true, spec.Path, error))
+      if (!ParseScript(spec.Path, steps, error) || !CheckScriptSide(steps, true, spec.Path, error))
         return nullptr;
       return MakeScriptTransport(std::move(steps), spec.Path);
     }
@@ -130,6 +130,10 @@ void WaitForComLineCallers() {
       if (line.Modem && !line.Modem->Live && !line.Modem->Ended) return true;
     return false;
   };
-  // The pump acts on signals as ever, so a sysop's SIGTERM still ends the wait.
-  while (waiting()) HostPump(IdleBlockMs);
+  // The pump notes a sysop's SIGTERM; nothing of the door runs yet, so the
+  // stop is carried out here rather than at a checkpoint that never comes.
+  while (waiting()) {
+    HostPump(IdleBlockMs);
+    CarryOutMachineStop();
+  }
 }

@@ -40,6 +40,12 @@ struct StreamTransport : Transport {
 
   bool Connected() override { return Fd >= 0; }
 
+  void Release() override {
+    if (Fd < 0) return;
+    close(Fd);
+    Fd = -1;
+  }
+
   void Close() override {
     if (Fd < 0) return;
     shutdown(Fd, SHUT_RDWR);

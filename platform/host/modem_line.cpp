@@ -60,7 +60,7 @@ void ModemLine::Shut() {
       if (fds.empty()) break;
       poll(fds.data(), fds.size(), 10);
     }
-    EndLine();
+    EndLine(true);
   }
   WriteCapture();
   if (CaptureFd >= 0) close(CaptureFd);
@@ -159,11 +159,15 @@ void ModemLine::SetFraming(uint16_t divisor, uint8_t) {
   Divisor = divisor;
 }
 
-void ModemLine::EndLine() {
+void ModemLine::EndLine(bool release) {
   if (Ended) return;
   Ended = true;
   Live = true;
-  Line->Close();
+  if (release) {
+    Line->Release();
+  } else {
+    Line->Close();
+  }
   Wire.clear();
   WireStart = 0;
   WirePendingSinceMs = -1;

@@ -77,6 +77,6 @@ struct ModemLine : UartLine, HostAgent {
   void TakeModemOutput(int64_t nowMs);
   bool ReadSome();
   bool WriteWaiting();
-  void EndLine();
+  void EndLine(bool release = false);
   void WriteCapture();
 };

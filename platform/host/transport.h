@@ -20,6 +20,10 @@ struct Transport {
   virtual bool Connected() = 0;
   // End the connection (the modem's ATH).
   virtual void Close() = 0;
+  // Let go of the connection at the end of the run. A caller's connection
+  // that the BBS handed over is the BBS's again: the door closes its own
+  // descriptor without ending the connection for the BBS's copy.
+  virtual void Release() { Close(); }
   // Descriptors to wait on while idle (readable; writable while output waits).
   virtual void AddPollFds(std::vector<pollfd>& fds, bool wantWrite) = 0;
   // Network transports speak telnet unless told raw; stdio is raw unless told telnet.
