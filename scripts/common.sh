@@ -8,7 +8,7 @@ QX_JOBS="$(nproc 2>/dev/null || echo 4)"
 # Debian 12 packages: toolchain, GoogleTest, Google Benchmark, ncurses,
 # libtelnet, and what the end-to-end tests drive (tmux, a telnet client).
 QX_PACKAGES=(g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libncurses-dev libtelnet-dev tmux telnet clang clang-format)
+  libncurses-dev libtelnet-dev tmux telnet clang clang-format libclang-rt-14-dev python3)
 
 qx_missing_packages() {
   local p

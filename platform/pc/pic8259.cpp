@@ -4,7 +4,6 @@ Pic8259 MasterPic;
 
 namespace {
 
-constexpr uint16_t CommandPort = 0x20;
 constexpr uint16_t MaskPort = 0x21;
 
 }  // namespace
