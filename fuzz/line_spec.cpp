@@ -7,12 +7,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  LineSpec spec;
+  LineSpec lineSpec;
   std::string error;
-  if (ParseLineSpec(text, spec, error)) {
-    if (spec.Kind == LineKind::Listen || spec.Kind == LineKind::Connect) {
-      if (spec.Port < 0 || spec.Port > 65535) __builtin_trap();
-      LineAddressText(spec.Host, spec.Port);
+  if (ParseLineSpec(text, lineSpec, error)) {
+    if (lineSpec.Kind == LineKind::Listen || lineSpec.Kind == LineKind::Connect) {
+      if (lineSpec.Port < 0 || lineSpec.Port > 65535) __builtin_trap();
+      LineAddressText(lineSpec.Host, lineSpec.Port);
     }
   } else if (error.empty()) {
     __builtin_trap();  // a refusal always says why

@@ -30,21 +30,22 @@ std::vector<AttachedLine>& Lines() {
   return lines;
 }
 
-std::unique_ptr<Transport> OpenTransport(const LineSpec& spec, std::string& error) {
-  switch (spec.Kind) {
+std::unique_ptr<Transport> OpenTransport(const LineSpec& lineSpec, std::string& error) {
+  switch (lineSpec.Kind) {
     case LineKind::Listen:
-      return MakeListenTransport(spec.Host, spec.Port, error);
+      return MakeListenTransport(lineSpec.Host, lineSpec.Port, error);
     case LineKind::Connect:
-      return MakeConnectTransport(spec.Host, spec.Port, error);
+      return MakeConnectTransport(lineSpec.Host, lineSpec.Port, error);
     case LineKind::Socket:
-      return MakeSocketTransport(spec.Fd, error);
+      return MakeSocketTransport(lineSpec.Fd, error);
     case LineKind::Stdio:
       return MakeStdioTransport(error);
     case LineKind::Script: {
       std::vector<ScriptStep> steps;
-      if (!ParseScript(spec.Path, steps, error) || !CheckScriptSide(steps, true, spec.Path, error))
+      if (!ParseScript(lineSpec.Path, steps, error) ||
+          !CheckScriptSide(steps, true, lineSpec.Path, error))
         return nullptr;
-      return MakeScriptTransport(std::move(steps), spec.Path);
+      return MakeScriptTransport(std::move(steps), lineSpec.Path);
     }
     case LineKind::Tty:
       break;
@@ -61,12 +62,12 @@ void DetachLine(AttachedLine& line) {
 
 }  // namespace
 
-bool CheckComLineSpec(const std::string& spec, std::string& error) {
+bool CheckComLineSpec(const std::string& lineSpec, std::string& error) {
   LineSpec parsed;
-  return ParseLineSpec(spec, parsed, error);
+  return ParseLineSpec(lineSpec, parsed, error);
 }
 
-bool AttachComLine(int com, const std::string& spec, std::string& error) {
+bool AttachComLine(int com, const std::string& lineSpec, std::string& error) {
   std::string prefix = "--com" + std::to_string(com) + ": ";
   if (com < 1 || com > 4) {
     error = prefix + "no such COM port (1 to 4)";
@@ -74,7 +75,7 @@ bool AttachComLine(int com, const std::string& spec, std::string& error) {
   }
   LineSpec parsed;
   std::string reason;
-  if (!ParseLineSpec(spec, parsed, reason)) {
+  if (!ParseLineSpec(lineSpec, parsed, reason)) {
     error = prefix + reason;
     return false;
   }

@@ -6,10 +6,10 @@
 
 // Parse and open the line, attach it to the UART of COM port com (1..4) and
 // add its host agent. On failure: false and one clear line in error.
-bool AttachComLine(int com, const std::string& spec, std::string& error);
+bool AttachComLine(int com, const std::string& lineSpec, std::string& error);
 
 // Check a line's syntax only (for option parsing before anything opens).
-bool CheckComLineSpec(const std::string& spec, std::string& error);
+bool CheckComLineSpec(const std::string& lineSpec, std::string& error);
 
 // Close every attached line (at the end of the run).
 void DetachComLines();

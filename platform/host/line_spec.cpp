@@ -38,7 +38,8 @@ bool ParsePort(const std::string& text, int& port, std::string& error) {
 }
 
 // HOST:PORT, HOST possibly [IPv6]; with allowNoHost a lone PORT too.
-bool ParseAddress(const std::string& text, bool allowNoHost, LineSpec& spec, std::string& error) {
+bool ParseAddress(const std::string& text, bool allowNoHost, LineSpec& lineSpec,
+                  std::string& error) {
   std::string host, port;
   if (!text.empty() && text[0] == '[') {
     size_t close = text.find(']');
@@ -69,11 +70,11 @@ bool ParseAddress(const std::string& text, bool allowNoHost, LineSpec& spec, std
     error = "bad address \"" + text + "\" (no host)";
     return false;
   }
-  spec.Host = host.empty() ? "127.0.0.1" : host;
-  return ParsePort(port, spec.Port, error);
+  lineSpec.Host = host.empty() ? "127.0.0.1" : host;
+  return ParsePort(port, lineSpec.Port, error);
 }
 
-bool ParseKind(const std::string& head, LineSpec& spec, std::string& error) {
+bool ParseKind(const std::string& head, LineSpec& lineSpec, std::string& error) {
   size_t colon = head.find(':');
   std::string kind = head.substr(0, colon);
   std::string argument = colon == std::string::npos ? std::string() : head.substr(colon + 1);
@@ -83,7 +84,7 @@ bool ParseKind(const std::string& head, LineSpec& spec, std::string& error) {
       error = "stdio takes no argument";
       return false;
     }
-    spec.Kind = LineKind::Stdio;
+    lineSpec.Kind = LineKind::Stdio;
     return true;
   }
   if (kind != "listen" && kind != "connect" && kind != "socket" && kind != "tty" &&
@@ -102,12 +103,12 @@ bool ParseKind(const std::string& head, LineSpec& spec, std::string& error) {
     return false;
   }
   if (kind == "listen") {
-    spec.Kind = LineKind::Listen;
-    return ParseAddress(argument, true, spec, error);
+    lineSpec.Kind = LineKind::Listen;
+    return ParseAddress(argument, true, lineSpec, error);
   }
   if (kind == "connect") {
-    spec.Kind = LineKind::Connect;
-    return ParseAddress(argument, false, spec, error);
+    lineSpec.Kind = LineKind::Connect;
+    return ParseAddress(argument, false, lineSpec, error);
   }
   if (kind == "socket") {
     long fd = 0;
@@ -115,30 +116,30 @@ bool ParseKind(const std::string& head, LineSpec& spec, std::string& error) {
       error = "bad socket descriptor \"" + argument + "\"";
       return false;
     }
-    spec.Kind = LineKind::Socket;
-    spec.Fd = static_cast<int>(fd);
+    lineSpec.Kind = LineKind::Socket;
+    lineSpec.Fd = static_cast<int>(fd);
     return true;
   }
-  spec.Kind = kind == "tty" ? LineKind::Tty : LineKind::Script;
-  spec.Path = argument;
+  lineSpec.Kind = kind == "tty" ? LineKind::Tty : LineKind::Script;
+  lineSpec.Path = argument;
   return true;
 }
 
-bool ParseFlag(const std::string& flag, LineSpec& spec, std::string& error) {
+bool ParseFlag(const std::string& flag, LineSpec& lineSpec, std::string& error) {
   if (flag == "telnet" || flag == "raw") {
     int want = flag == "telnet" ? 1 : 0;
-    if (spec.Telnet != -1 && spec.Telnet != want) {
+    if (lineSpec.Telnet != -1 && lineSpec.Telnet != want) {
       error = "telnet and raw both given";
       return false;
     }
-    spec.Telnet = want;
+    lineSpec.Telnet = want;
   } else if (flag == "utf8") {
-    spec.Utf8 = true;
+    lineSpec.Utf8 = true;
   } else if (flag == "pace") {
-    spec.Pace = true;
+    lineSpec.Pace = true;
   } else if (flag.rfind("capture=", 0) == 0) {
-    spec.CaptureFile = flag.substr(8);
-    if (spec.CaptureFile.empty()) {
+    lineSpec.CaptureFile = flag.substr(8);
+    if (lineSpec.CaptureFile.empty()) {
       error = "capture= needs a file name";
       return false;
     }
@@ -148,7 +149,7 @@ bool ParseFlag(const std::string& flag, LineSpec& spec, std::string& error) {
       error = "bad stall time \"" + flag.substr(6) + "\" (1 to 86400 seconds)";
       return false;
     }
-    spec.StallSeconds = static_cast<double>(seconds);
+    lineSpec.StallSeconds = static_cast<double>(seconds);
   } else {
     error =
         "unknown line flag \"" + flag + "\" (telnet, raw, utf8, capture=FILE, pace, stall=SECONDS)";
@@ -159,17 +160,17 @@ bool ParseFlag(const std::string& flag, LineSpec& spec, std::string& error) {
 
 }  // namespace
 
-bool ParseLineSpec(const std::string& text, LineSpec& spec, std::string& error) {
-  spec = LineSpec();
+bool ParseLineSpec(const std::string& text, LineSpec& lineSpec, std::string& error) {
+  lineSpec = LineSpec();
   std::vector<std::string> parts = SplitCommas(text);
   if (parts[0].empty()) {
     error = "empty line (listen, connect, socket, stdio, tty or script)";
     return false;
   }
-  if (!ParseKind(parts[0], spec, error)) return false;
+  if (!ParseKind(parts[0], lineSpec, error)) return false;
   for (size_t i = 1; i < parts.size(); ++i)
-    if (!ParseFlag(parts[i], spec, error)) return false;
-  if (spec.Kind == LineKind::Tty && (spec.Telnet != -1 || spec.Utf8 || spec.Pace)) {
+    if (!ParseFlag(parts[i], lineSpec, error)) return false;
+  if (lineSpec.Kind == LineKind::Tty && (lineSpec.Telnet != -1 || lineSpec.Utf8 || lineSpec.Pace)) {
     error = "a tty line takes only capture=FILE and stall=SECONDS";
     return false;
   }

@@ -22,7 +22,7 @@ struct LineSpec {
 };
 
 // Syntax only: nothing is opened. On failure false and one line in error.
-bool ParseLineSpec(const std::string& text, LineSpec& spec, std::string& error);
+bool ParseLineSpec(const std::string& text, LineSpec& lineSpec, std::string& error);
 
 // "HOST:PORT" as a message shows it ([HOST] for an IPv6 address).
 std::string LineAddressText(const std::string& host, int port);

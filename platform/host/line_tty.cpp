@@ -33,10 +33,10 @@ speed_t NearestSpeed(long baud) {
 
 }  // namespace
 
-TtyLine::TtyLine(const LineSpec& spec)
-    : Device(spec.Path),
-      CaptureFile(spec.CaptureFile),
-      StallMs(static_cast<int64_t>(spec.StallSeconds * 1000)) {}
+TtyLine::TtyLine(const LineSpec& lineSpec)
+    : Device(lineSpec.Path),
+      CaptureFile(lineSpec.CaptureFile),
+      StallMs(static_cast<int64_t>(lineSpec.StallSeconds * 1000)) {}
 
 TtyLine::~TtyLine() {
   Shut();

@@ -23,7 +23,7 @@ struct TtyLine : UartLine, HostAgent {
   // How often the modem lines are read from the device.
   static constexpr int64_t ModemPollMs = 10;
 
-  explicit TtyLine(const LineSpec& spec);
+  explicit TtyLine(const LineSpec& lineSpec);
   ~TtyLine() override;
   // Opens the device and the capture file. On failure false and
   // "DEVICE: reason" in error.

@@ -251,9 +251,10 @@ bool ParseOne(const std::string& arg, const std::string& name, bool hasValue,
 }  // namespace
 
 bool ComLineIsStdio(const std::string& line) {
-  LineSpec spec;
+  LineSpec lineSpec;
   std::string ignored;
-  return !line.empty() && ParseLineSpec(line, spec, ignored) && spec.Kind == LineKind::Stdio;
+  return !line.empty() && ParseLineSpec(line, lineSpec, ignored) &&
+         lineSpec.Kind == LineKind::Stdio;
 }
 
 bool ParseMachineOptions(const std::vector<std::string>& args, MachineOptions& options,

@@ -11,13 +11,13 @@
 
 #include "platform/pc/clock.h"
 
-ModemLine::ModemLine(std::unique_ptr<Transport> transport, const LineSpec& spec)
+ModemLine::ModemLine(std::unique_ptr<Transport> transport, const LineSpec& lineSpec)
     : Line(std::move(transport)) {
-  UseTelnet = spec.Telnet == -1 ? Line->DefaultTelnet() : spec.Telnet == 1;
-  Utf8 = spec.Utf8;
-  Pace = spec.Pace;
-  StallMs = static_cast<int64_t>(spec.StallSeconds * 1000);
-  CaptureFile = spec.CaptureFile;
+  UseTelnet = lineSpec.Telnet == -1 ? Line->DefaultTelnet() : lineSpec.Telnet == 1;
+  Utf8 = lineSpec.Utf8;
+  Pace = lineSpec.Pace;
+  StallMs = static_cast<int64_t>(lineSpec.StallSeconds * 1000);
+  CaptureFile = lineSpec.CaptureFile;
   if (UseTelnet) Telnet = std::make_unique<TelnetCodec>();
 }
 

@@ -26,7 +26,7 @@ struct ModemLine : UartLine, HostAgent {
   // At the end of the run, how long output may take to drain (real time).
   static constexpr int ShutDrainMs = 2000;
 
-  ModemLine(std::unique_ptr<Transport> transport, const LineSpec& spec);
+  ModemLine(std::unique_ptr<Transport> transport, const LineSpec& lineSpec);
   ~ModemLine() override;
   // Opens the capture file, if any, and takes a caller who is there
   // already. On failure false and the reason in error.

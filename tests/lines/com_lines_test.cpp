@@ -23,7 +23,7 @@ namespace {
 
 TEST(ComLineSpec, Syntax) {
   const struct {
-    const char* Spec;
+    const char* Line;
     const char* Error;  // nullptr: accepted
   } cases[] = {
       {"listen:23", nullptr},
@@ -54,9 +54,9 @@ TEST(ComLineSpec, Syntax) {
       {"stdio,stall=0", "bad stall time \"0\" (1 to 86400 seconds)"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Spec);
+    SCOPED_TRACE(c.Line);
     std::string error;
-    EXPECT_EQ(CheckComLineSpec(c.Spec, error), c.Error == nullptr);
+    EXPECT_EQ(CheckComLineSpec(c.Line, error), c.Error == nullptr);
     if (c.Error) {
       EXPECT_EQ(error, c.Error);
     }
@@ -108,7 +108,7 @@ TEST_F(ComLinesTest, LinesThatCannotOpenSayWhy) {
   std::string pipeFd = std::to_string(pipeFds[0]);
   const struct {
     int Com;
-    std::string Spec;
+    std::string Line;
     std::string Error;
   } cases[] = {
       {2, "tty:/nonexistent/ttyS9", "--com2: /nonexistent/ttyS9: No such file or directory"},
@@ -126,9 +126,9 @@ TEST_F(ComLinesTest, LinesThatCannotOpenSayWhy) {
       {5, "stdio", "--com5: no such COM port (1 to 4)"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Spec);
+    SCOPED_TRACE(c.Line);
     std::string error;
-    EXPECT_FALSE(AttachComLine(c.Com, c.Spec, error));
+    EXPECT_FALSE(AttachComLine(c.Com, c.Line, error));
     EXPECT_EQ(error, c.Error);
     if (c.Com <= 4) {
       EXPECT_EQ(UartAtCom(c.Com), nullptr);

@@ -34,12 +34,12 @@ struct ModemLineTest : ::testing::Test {
   }
   // The line on fds[0]; the test is the caller on fds[1].
   ModemLine& Open(const std::string& flags = "raw") {
-    LineSpec spec;
+    LineSpec lineSpec;
     std::string error;
     EXPECT_TRUE(ParseLineSpec(
-        "socket:" + std::to_string(fds[0]) + (flags.empty() ? "" : ",") + flags, spec, error))
+        "socket:" + std::to_string(fds[0]) + (flags.empty() ? "" : ",") + flags, lineSpec, error))
         << error;
-    line = std::make_unique<ModemLine>(MakeSocketTransport(fds[0], error), spec);
+    line = std::make_unique<ModemLine>(MakeSocketTransport(fds[0], error), lineSpec);
     EXPECT_TRUE(line->Open(error)) << error;
     line->Pump();
     return *line;

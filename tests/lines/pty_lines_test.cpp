@@ -48,9 +48,9 @@ struct PtyLinesTest : ::testing::Test {
 
 std::unique_ptr<ModemLine> StdioLine(int in, int out) {
   std::string error;
-  LineSpec spec;
-  ParseLineSpec("stdio", spec, error);
-  auto line = std::make_unique<ModemLine>(MakeStdioTransportOn(in, out, error), spec);
+  LineSpec lineSpec;
+  ParseLineSpec("stdio", lineSpec, error);
+  auto line = std::make_unique<ModemLine>(MakeStdioTransportOn(in, out, error), lineSpec);
   line->Pump();
   return line;
 }
@@ -129,9 +129,9 @@ TEST_F(PtyLinesTest, StdioCarrierEndsWithTheInputOrAHangUp) {
 }
 
 std::unique_ptr<TtyLine> OpenTty(const std::string& device, std::string& error) {
-  LineSpec spec;
-  EXPECT_TRUE(ParseLineSpec("tty:" + device, spec, error)) << error;
-  auto line = std::make_unique<TtyLine>(spec);
+  LineSpec lineSpec;
+  EXPECT_TRUE(ParseLineSpec("tty:" + device, lineSpec, error)) << error;
+  auto line = std::make_unique<TtyLine>(lineSpec);
   if (!line->Open(error)) return nullptr;
   return line;
 }

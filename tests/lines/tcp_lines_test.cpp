@@ -67,11 +67,11 @@ struct TcpLinesTest : ::testing::Test {
 TEST_F(TcpLinesTest, TelnetClientInTmuxTalksToAListenLine) {
   int port = 0;
   std::string error;
-  LineSpec spec;
-  ASSERT_TRUE(ParseLineSpec("listen:1", spec, error));
+  LineSpec lineSpec;
+  ASSERT_TRUE(ParseLineSpec("listen:1", lineSpec, error));
   auto transport = MakeListenTransport("127.0.0.1", 0, error, &port);
   ASSERT_TRUE(transport) << error;
-  ModemLine line(std::move(transport), spec);
+  ModemLine line(std::move(transport), lineSpec);
   line.Pump();
   EXPECT_EQ(line.ModemInputs() & Dcd, 0);  // no caller yet
 
@@ -135,9 +135,9 @@ int Dial(int port) {
 TEST_F(TcpLinesTest, ListenTakesOneCallerThenStopsListening) {
   int port = 0;
   std::string error;
-  LineSpec spec;
-  ASSERT_TRUE(ParseLineSpec("listen:1,raw", spec, error));
-  ModemLine line(MakeListenTransport("127.0.0.1", 0, error, &port), spec);
+  LineSpec lineSpec;
+  ASSERT_TRUE(ParseLineSpec("listen:1,raw", lineSpec, error));
+  ModemLine line(MakeListenTransport("127.0.0.1", 0, error, &port), lineSpec);
   int first = Dial(port);
   ASSERT_GE(first, 0);
   ASSERT_TRUE(PumpUntil(line, [&] { return (line.ModemInputs() & Dcd) != 0; }));
@@ -165,11 +165,11 @@ TEST_F(TcpLinesTest, ConnectLineCallsOutAndSeesTheResetOfItsPeer) {
   int port = ntohs(a.sin_port);
 
   std::string error;
-  LineSpec spec;
-  ASSERT_TRUE(ParseLineSpec("connect:127.0.0.1:" + std::to_string(port), spec, error));
+  LineSpec lineSpec;
+  ASSERT_TRUE(ParseLineSpec("connect:127.0.0.1:" + std::to_string(port), lineSpec, error));
   auto transport = MakeConnectTransport("127.0.0.1", port, error);
   ASSERT_TRUE(transport) << error;
-  ModemLine line(std::move(transport), spec);
+  ModemLine line(std::move(transport), lineSpec);
   int peer = accept(server, nullptr, nullptr);
   ASSERT_GE(peer, 0);
   line.Pump();
