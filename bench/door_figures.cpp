@@ -374,10 +374,12 @@ void WholeRun() {
     if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0) okRemote = false;
   }
   double remoteMs = Percentile(remote, 0.5);
-  Row(std::string("whole headless run, real clock, 2 scripted keys, median") +
+  // The script types each key 50 ms after the text it waits for, as a
+  // person would: 100 ms of this run is the typist's, not the door's, so the
+  // goal is judged on the two rows below.
+  Row(std::string("whole headless run, real clock, 2 keys typed 50 ms apart, median") +
           (okReal ? "" : " (FAILED)"),
-      Fmt("%.2f ms", real), Fmt("empty program: %.2f ms", emptyMs), "< 20 ms",
-      Verdict(okReal && real < 20));
+      Fmt("%.2f ms", real), Fmt("empty program: %.2f ms", emptyMs), "", "");
   Row(std::string("whole headless run, virtual clock, median") + (okVirtual ? "" : " (FAILED)"),
       Fmt("%.2f ms", virt), Fmt("empty program: %.2f ms", emptyMs), "< 20 ms",
       Verdict(okVirtual && virt < 20));
