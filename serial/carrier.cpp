@@ -27,22 +27,6 @@ bool DoorPortValid() {
   return DoorState.ComPort >= 1 && DoorState.ComPort <= 4;
 }
 
-// The output ring of the door's port has gone out. The wait ends early when
-// the interrupt service takes nothing for StallCount milliseconds in a row
-// (output held, or a line that takes no bytes), so a hang-up never hangs.
-void DrainOutput(PortRecord& rec) {
-  int32_t stall = StallCount;
-  uint16_t last = rec.OutTail;
-  while (rec.OutHead != rec.OutTail && stall > 0) {
-    stall -= 1;
-    WaitOneMillisecond();
-    if (rec.OutTail != last) {
-      last = rec.OutTail;
-      stall = StallCount;
-    }
-  }
-}
-
 }  // namespace
 
 bool CarrierPresent() {
@@ -88,6 +72,9 @@ uint8_t ReadReceived() {
 void HangUp() {
   if (!DoorPortValid()) return;
   uint16_t port = DoorState.ComPort;
+  // The wait ends when the interrupt service takes nothing for StallCount
+  // milliseconds in a row (output held, or a line that takes no bytes), so
+  // a hang-up never hangs.
   DrainOutput(PortTable[port]);
   StopRemote(port);
   int tries = 0;

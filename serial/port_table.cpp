@@ -242,13 +242,7 @@ bool OpenPort(uint16_t port, int32_t baud, uint16_t dataBits, uint16_t stopBits,
   return true;
 }
 
-void ClosePort(uint16_t port) {
-  if (port < 1 || port > 4) return;
-  PortRecord& rec = PortTable[port];
-  if (!rec.IsOpen) return;
-
-  // Gives up only after StallCount milliseconds in a row in which the
-  // interrupt service took nothing from the ring.
+bool DrainOutput(PortRecord& rec) {
   int32_t stall = StallCount;
   uint16_t last = rec.OutTail;
   while (rec.OutHead != rec.OutTail && stall > 0) {
@@ -259,7 +253,15 @@ void ClosePort(uint16_t port) {
       stall = StallCount;
     }
   }
-  if (stall == 0) {
+  return stall > 0;
+}
+
+void ClosePort(uint16_t port) {
+  if (port < 1 || port > 4) return;
+  PortRecord& rec = PortTable[port];
+  if (!rec.IsOpen) return;
+
+  if (!DrainOutput(rec)) {
     rec.LineStatus = 0x80;
     if (rec.ErrorHook) rec.ErrorHook(port);
   }

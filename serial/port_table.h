@@ -70,4 +70,8 @@ extern uint8_t ComError;
 void InitPorts();
 bool OpenPort(uint16_t port, int32_t baud, uint16_t dataBits, uint16_t stopBits, char parity);
 void ClosePort(uint16_t port);
+// Waits until the port's output ring has gone out; gives up (false) only
+// after StallCount milliseconds in a row in which the interrupt service took
+// nothing from the ring.
+bool DrainOutput(PortRecord& rec);
 void ClosePortsAtExit();
