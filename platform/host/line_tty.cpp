@@ -34,9 +34,9 @@ speed_t NearestSpeed(long baud) {
 }  // namespace
 
 TtyLine::TtyLine(const LineSpec& lineSpec)
-    : Device(lineSpec.Path),
-      CaptureFile(lineSpec.CaptureFile),
-      StallMs(static_cast<int64_t>(lineSpec.StallSeconds * 1000)) {}
+    : Device(lineSpec.Path), StallMs(static_cast<int64_t>(lineSpec.StallSeconds * 1000)) {
+  Capture.Path = lineSpec.CaptureFile;
+}
 
 TtyLine::~TtyLine() {
   Shut();
@@ -67,14 +67,10 @@ bool TtyLine::Open(std::string& error) {
   int lines = 0;
   HasModemLines = ioctl(Fd, TIOCMGET, &lines) == 0;
   ReadModemLines(ClockMillis());
-  if (!CaptureFile.empty()) {
-    CaptureFd = open(CaptureFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (CaptureFd < 0) {
-      error = "cannot open capture file " + CaptureFile + ": " + std::strerror(errno);
-      close(Fd);
-      Fd = -1;
-      return false;
-    }
+  if (!Capture.Open(error)) {
+    close(Fd);
+    Fd = -1;
+    return false;
   }
   return true;
 }
@@ -87,20 +83,7 @@ void TtyLine::Shut() {
     close(Fd);
   }
   Fd = -1;
-  WriteCapture();
-  if (CaptureFd >= 0) close(CaptureFd);
-  CaptureFd = -1;
-}
-
-void TtyLine::WriteCapture() {
-  size_t done = 0;
-  while (CaptureFd >= 0 && done < Captured.size()) {
-    ssize_t n = write(CaptureFd, Captured.data() + done, Captured.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  Captured.clear();
+  Capture.Close();
 }
 
 void TtyLine::ReadModemLines(int64_t nowMs) {
@@ -125,7 +108,7 @@ bool TtyLine::CanSend() {
 }
 
 void TtyLine::Send(uint8_t byte) {
-  if (CaptureFd >= 0) Captured.push_back(static_cast<char>(byte));
+  Capture.Add(byte);
   if (Fd < 0 || Gone) return;
   Output.push_back(static_cast<char>(byte));
 }
@@ -220,12 +203,12 @@ bool TtyLine::Pump() {
   if (Gone || nowMs - LastModemPollMs >= ModemPollMs || nowMs < LastModemPollMs)
     ReadModemLines(nowMs);
   if (Inputs != before) moved = true;
-  if (!Captured.empty() && (Captured.size() >= 4096 || !moved)) WriteCapture();
+  if (Capture.Waiting() > 0 && (Capture.Waiting() >= 4096 || !moved)) Capture.Write();
   return moved;
 }
 
 void TtyLine::AddPollFds(std::vector<pollfd>& fds) {
-  WriteCapture();
+  Capture.Write();
   if (Fd < 0 || Gone) return;
   fds.push_back({Fd, static_cast<short>(POLLIN | (OutputStart < Output.size() ? POLLOUT : 0)), 0});
 }

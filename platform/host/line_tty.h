@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/host/host_pump.h"
+#include "platform/host/line_capture.h"
 #include "platform/host/line_spec.h"
 #include "platform/pc/uart8250.h"
 
@@ -42,18 +43,16 @@ struct TtyLine : UartLine, HostAgent {
   int64_t NextDeadlineMs() override;
 
   std::string Device;
-  std::string CaptureFile;
   int64_t StallMs = 60000;
   int Fd = -1;
-  int CaptureFd = -1;
   bool HasModemLines = false;
   bool Gone = false;  // the device failed or a pty's other side closed
   uint8_t Inputs = 0x30;
   int64_t LastModemPollMs = -1;
   int64_t FullSinceMs = -1;
-  std::string Output, Input, Captured;
+  LineCapture Capture;
+  std::string Output, Input;
   size_t OutputStart = 0, InputStart = 0;
 
   void ReadModemLines(int64_t nowMs);
-  void WriteCapture();
 };

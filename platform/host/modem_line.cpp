@@ -1,13 +1,9 @@
 // The modem line: the UART's side of every host line but tty.
 #include "platform/host/modem_line.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "platform/pc/clock.h"
 
@@ -17,7 +13,7 @@ ModemLine::ModemLine(std::unique_ptr<Transport> transport, const LineSpec& lineS
   Utf8 = lineSpec.Utf8;
   Pace = lineSpec.Pace;
   StallMs = static_cast<int64_t>(lineSpec.StallSeconds * 1000);
-  CaptureFile = lineSpec.CaptureFile;
+  Capture.Path = lineSpec.CaptureFile;
   if (UseTelnet) Telnet = std::make_unique<TelnetCodec>();
 }
 
@@ -26,13 +22,7 @@ ModemLine::~ModemLine() {
 }
 
 bool ModemLine::Open(std::string& error) {
-  if (!CaptureFile.empty()) {
-    CaptureFd = open(CaptureFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (CaptureFd < 0) {
-      error = "cannot open capture file " + CaptureFile + ": " + std::strerror(errno);
-      return false;
-    }
-  }
+  if (!Capture.Open(error)) return false;
   // A caller who is there already has carrier before the door's first look.
   CheckCaller(ClockMillis());
   return true;
@@ -62,21 +52,7 @@ void ModemLine::Shut() {
     }
     EndLine(true);
   }
-  WriteCapture();
-  if (CaptureFd >= 0) close(CaptureFd);
-  CaptureFd = -1;
-}
-
-void ModemLine::WriteCapture() {
-  size_t done = 0;
-  while (CaptureFd >= 0 && done < Captured.size()) {
-    ssize_t n = write(CaptureFd, Captured.data() + done, Captured.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    // A capture that cannot be written is the sysop's loss, never the caller's.
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  Captured.clear();
+  Capture.Close();
 }
 
 bool ModemLine::CanSend() {
@@ -94,10 +70,8 @@ bool ModemLine::CanSend() {
 
 void ModemLine::Send(uint8_t byte) {
   int64_t nowMs = ClockMillis();
-  if (CaptureFd >= 0) {
-    Captured.push_back(static_cast<char>(byte));
-    if (Captured.size() >= WriteBatch) WriteCapture();
-  }
+  Capture.Add(byte);
+  if (Capture.Waiting() >= WriteBatch) Capture.Write();
   if (Pace) {
     // 10 bits a byte at 115200/divisor baud; a late checkpoint may catch up
     // by at most a millisecond's worth.
@@ -258,14 +232,14 @@ bool ModemLine::Pump() {
       FullSinceMs = -1;
     }
   }
-  if (!Captured.empty() && !moved) WriteCapture();
+  if (Capture.Waiting() > 0 && !moved) Capture.Write();
   return moved;
 }
 
 void ModemLine::AddPollFds(std::vector<pollfd>& fds) {
   // The machine is about to wait: nothing should wait with it.
   WriteWaiting();
-  WriteCapture();
+  Capture.Write();
   if (Ended) return;
   Line->AddPollFds(fds, WireWaiting() > 0);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/host/host_pump.h"
+#include "platform/host/line_capture.h"
 #include "platform/host/line_spec.h"
 #include "platform/host/line_utf8.h"
 #include "platform/host/telnet_codec.h"
@@ -52,9 +53,7 @@ struct ModemLine : UartLine, HostAgent {
   bool Utf8 = false;
   bool Pace = false;
   int64_t StallMs = 60000;
-  std::string CaptureFile;
-  int CaptureFd = -1;
-  std::string Captured;
+  LineCapture Capture;
 
   VirtualModem Modem;
   std::unique_ptr<TelnetCodec> Telnet;
@@ -78,5 +77,4 @@ struct ModemLine : UartLine, HostAgent {
   bool ReadSome();
   bool WriteWaiting();
   void EndLine(bool release = false);
-  void WriteCapture();
 };
