@@ -55,6 +55,33 @@ int ConnectWithin(int fd, const sockaddr* address, socklen_t length, int boundMs
   return status;
 }
 
+// A stream socket on the first address of host:port that setUp takes (it
+// gives 0, else the errno that says why not); when none does, -1 and
+// "WHAT HOST:PORT: reason" in error.
+template <typename SetUp>
+int FirstSocket(const std::string& host, int port, bool passive, const std::string& what,
+                std::string& error, SetUp setUp) {
+  addrinfo* found = Resolve(host, port, passive, error, what);
+  if (!found) return -1;
+  int lastError = 0;
+  int fd = -1;
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      lastError = errno;
+      continue;
+    }
+    lastError = setUp(fd, *a);
+    if (lastError != 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  if (fd < 0) error = what + LineAddressText(host, port) + ": " + std::strerror(lastError);
+  return fd;
+}
+
 struct ListenTransport : Transport {
   ~ListenTransport() override { Close(); }
 
@@ -106,30 +133,13 @@ struct ListenTransport : Transport {
 
 std::unique_ptr<Transport> MakeListenTransport(const std::string& host, int port,
                                                std::string& error, int* boundPort) {
-  std::string what = "cannot listen on ";
-  addrinfo* found = Resolve(host, port, true, error, what);
-  if (!found) return nullptr;
-  int lastError = 0;
-  int fd = -1;
-  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-    fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) {
-      lastError = errno;
-      continue;
-    }
+  int fd = FirstSocket(host, port, true, "cannot listen on ", error, [](int fd, const addrinfo& a) {
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 1) != 0) {
-      lastError = errno;
-      close(fd);
-      fd = -1;
-    }
-  }
-  freeaddrinfo(found);
-  if (fd < 0) {
-    error = what + LineAddressText(host, port) + ": " + std::strerror(lastError);
-    return nullptr;
-  }
+    if (bind(fd, a.ai_addr, a.ai_addrlen) != 0 || listen(fd, 1) != 0) return errno;
+    return 0;
+  });
+  if (fd < 0) return nullptr;
   if (boundPort) {
     sockaddr_storage address;
     socklen_t length = sizeof address;
@@ -145,28 +155,11 @@ std::unique_ptr<Transport> MakeListenTransport(const std::string& host, int port
 
 std::unique_ptr<Transport> MakeConnectTransport(const std::string& host, int port,
                                                 std::string& error) {
-  std::string what = "cannot connect to ";
-  addrinfo* found = Resolve(host, port, false, error, what);
-  if (!found) return nullptr;
-  int lastError = 0;
-  int fd = -1;
-  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-    fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) {
-      lastError = errno;
-      continue;
-    }
-    lastError = ConnectWithin(fd, a->ai_addr, a->ai_addrlen, ConnectBoundMs);
-    if (lastError != 0) {
-      close(fd);
-      fd = -1;
-    }
-  }
-  freeaddrinfo(found);
-  if (fd < 0) {
-    error = what + LineAddressText(host, port) + ": " + std::strerror(lastError);
-    return nullptr;
-  }
+  int fd =
+      FirstSocket(host, port, false, "cannot connect to ", error, [](int fd, const addrinfo& a) {
+        return ConnectWithin(fd, a.ai_addr, a.ai_addrlen, ConnectBoundMs);
+      });
+  if (fd < 0) return nullptr;
   SetNoDelay(fd);
   return MakeStreamTransport(fd);
 }
