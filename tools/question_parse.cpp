@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/console/cp437.h"
+#include "platform/host/text_lines.h"
 #include "tools/question_source.h"
 
 namespace {
@@ -99,14 +100,10 @@ bool ParseQuestionSource(const std::string& source, std::vector<QuestionRecord>&
   Block block;
   bool inBlock = false;
   int lineNumber = 0;
-  size_t at = 0;
-  while (at < source.size()) {
-    size_t end = source.find('\n', at);
-    if (end == std::string::npos) end = source.size();
-    std::string line = source.substr(at, end - at);
-    at = end + 1;
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  TextLines lines(source);
+  std::string line;
+  while (lines.Next(line)) {
+    lineNumber = lines.Number;
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
     if (line.empty()) {
       if (inBlock) FinishBlock(block, records, problems);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/console/keyboard.h"
+#include "platform/host/text_lines.h"
 
 namespace {
 
@@ -171,18 +172,12 @@ bool ParseLine(const std::string& line, const std::string& name, int number,
 bool ParseScriptText(const std::string& text, const std::string& name,
                      std::vector<ScriptStep>& steps, std::string& error) {
   std::vector<ScriptStep> parsed;
-  size_t start = 0;
-  int number = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  TextLines lines(text);
+  std::string line;
+  while (lines.Next(line)) {
     // Blank lines and lines starting with # are notes for the reader.
     if (line.empty() || line[0] == '#') continue;
-    if (!ParseLine(line, name, number, parsed, error)) return false;
+    if (!ParseLine(line, name, lines.Number, parsed, error)) return false;
   }
   steps = std::move(parsed);
   return true;

@@ -1,0 +1,13 @@
+// Splitting a text file into numbered lines.
+#include "platform/host/text_lines.h"
+
+bool TextLines::Next(std::string& line) {
+  if (At >= Text.size()) return false;
+  size_t end = Text.find('\n', At);
+  if (end == std::string::npos) end = Text.size();
+  line = Text.substr(At, end - At);
+  At = end + 1;
+  ++Number;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
