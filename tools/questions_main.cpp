@@ -14,21 +14,30 @@ const char* const Usage =
     "       quorixtg-questions dump FILE              a question file back to source, on stdout\n"
     "       quorixtg-questions check FILE             report every bad record of a question file\n";
 
+// The whole file into bytes; false, with "NAME: cannot be read" said, when
+// it cannot be had.
 bool ReadWholeFile(const std::string& name, std::string& bytes) {
   std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  bytes = text.str();
-  return !in.bad();
+  if (in) {
+    std::ostringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    if (!in.bad()) return true;
+  }
+  std::cerr << name << ": cannot be read\n";
+  return false;
+}
+
+// Drops the half-written temporary file and says the output failed.
+int WriteFailed(const std::string& temp, const std::string& output) {
+  std::remove(temp.c_str());
+  std::cerr << output << ": cannot be written\n";
+  return 1;
 }
 
 int Build(const std::string& source, const std::string& output) {
   std::string text;
-  if (!ReadWholeFile(source, text)) {
-    std::cerr << source << ": cannot be read\n";
-    return 1;
-  }
+  if (!ReadWholeFile(source, text)) return 1;
   std::vector<QuestionRecord> records;
   std::vector<QuestionProblem> problems;
   if (!ParseQuestionSource(text, records, problems)) {
@@ -44,26 +53,15 @@ int Build(const std::string& source, const std::string& output) {
     out.write(reinterpret_cast<const char*>(records.data()),
               std::streamsize(records.size() * QuestionRecordSize));
     out.close();
-    if (!out) {
-      std::remove(temp.c_str());
-      std::cerr << output << ": cannot be written\n";
-      return 1;
-    }
+    if (!out) return WriteFailed(temp, output);
   }
-  if (std::rename(temp.c_str(), output.c_str()) != 0) {
-    std::remove(temp.c_str());
-    std::cerr << output << ": cannot be written\n";
-    return 1;
-  }
+  if (std::rename(temp.c_str(), output.c_str()) != 0) return WriteFailed(temp, output);
   return 0;
 }
 
 int Dump(const std::string& file) {
   std::string bytes;
-  if (!ReadWholeFile(file, bytes)) {
-    std::cerr << file << ": cannot be read\n";
-    return 1;
-  }
+  if (!ReadWholeFile(file, bytes)) return 1;
   const std::vector<QuestionRecord> records = SplitQuestionFile(bytes);
   for (size_t i = 0; i < records.size(); ++i) {
     if (i > 0) std::cout << "\n";
@@ -78,10 +76,7 @@ int Dump(const std::string& file) {
 
 int Check(const std::string& file) {
   std::string bytes;
-  if (!ReadWholeFile(file, bytes)) {
-    std::cerr << file << ": cannot be read\n";
-    return 1;
-  }
+  if (!ReadWholeFile(file, bytes)) return 1;
   const std::vector<QuestionProblem> problems = CheckQuestionFile(bytes);
   for (const QuestionProblem& p : problems) {
     std::cerr << file << ": record " << p.Line << ": " << p.What << "\n";
