@@ -7,16 +7,9 @@
 
 namespace {
 
-int HexValue(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return -1;
-}
-
 bool IsEscapeAt(const std::string& text, size_t i) {
   return i + 3 < text.size() && text[i] == '\\' && text[i + 1] == 'x' &&
-         HexValue(text[i + 2]) >= 0 && HexValue(text[i + 3]) >= 0;
+         HexDigitValue(text[i + 2]) >= 0 && HexDigitValue(text[i + 3]) >= 0;
 }
 
 // UTF-8 text with \xHH escapes to CP437 bytes; false with a message on a
@@ -40,7 +33,7 @@ bool ToCp437(const std::string& text, std::string& bytes, std::string& what) {
   for (size_t i = 0; i < text.size();) {
     if (IsEscapeAt(text, i)) {
       if (!flush()) return false;
-      bytes += char(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3]));
+      bytes += char(HexDigitValue(text[i + 2]) * 16 + HexDigitValue(text[i + 3]));
       i += 4;
       plainStart = i;
       continue;

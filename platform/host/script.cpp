@@ -23,13 +23,6 @@ bool Fault(const std::string& name, int line, const std::string& what, std::stri
   return false;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // \r \n \t \\ and \xHH (two hex digits); anything else is refused, so that
 // a mistyped escape is never sent as it stands.
 bool DecodeEscapes(const std::string& text, std::string& out, std::string& what) {
@@ -59,8 +52,8 @@ bool DecodeEscapes(const std::string& text, std::string& out, std::string& what)
         out += '\\';
         break;
       case 'x': {
-        int hi = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
-        int lo = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+        int hi = i + 1 < text.size() ? HexDigitValue(text[i + 1]) : -1;
+        int lo = i + 2 < text.size() ? HexDigitValue(text[i + 2]) : -1;
         if (hi < 0 || lo < 0) {
           what = "\\x needs two hex digits";
           return false;

@@ -1,4 +1,4 @@
-// Splitting a text file into numbered lines.
+// Splitting a text file into numbered lines, and its hex escapes.
 #include "platform/host/text_lines.h"
 
 bool TextLines::Next(std::string& line) {
@@ -10,4 +10,11 @@ bool TextLines::Next(std::string& line) {
   ++Number;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }

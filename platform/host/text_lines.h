@@ -1,6 +1,7 @@
 #pragma once
-// A host text file line by line: each line ends at LF, a CR before it is
-// dropped, and the last line needs no LF.
+// Host text files the sysop writes (scripts, question sources): read line
+// by line, each line ending at LF, a CR before it dropped, the last line
+// needing no LF; bytes written as \xHH escapes.
 #include <cstddef>
 #include <string>
 
@@ -15,3 +16,6 @@ struct TextLines {
   size_t At = 0;
   int Number = 0;
 };
+
+// The value of a hex digit of a \xHH escape; -1 for any other character.
+int HexDigitValue(char c);
