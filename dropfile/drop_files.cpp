@@ -72,6 +72,16 @@ bool ComPortAt(const std::vector<std::string>& lines, size_t number, long& port,
   return true;
 }
 
+// What every format gives of the line and the caller's limits; port 0 is
+// a local caller.
+void SetLineAndLimits(CallerInfo& info, long port, long baud, long level, long minutes) {
+  info.Remote = port != 0;
+  info.ComPort = static_cast<int>(port);
+  info.Baud = baud;
+  info.SecurityLevel = static_cast<int>(level);
+  info.MinutesLeft = static_cast<int>(minutes);
+}
+
 bool ReadDoor32(const std::vector<std::string>& lines, CallerInfo& info, std::string& error) {
   long commType = 0, handle = 0, baud = 0, level = 0, minutes = 0, emulation = 0;
   if (!NumberAt(lines, 1, "comm type", commType, error) ||
@@ -89,13 +99,10 @@ bool ReadDoor32(const std::vector<std::string>& lines, CallerInfo& info, std::st
   Line(lines, 6, realName);
   Line(lines, 7, alias);
   info.Name = Trim(alias).empty() ? Trim(realName) : Trim(alias);
-  info.Remote = commType != 0;
+  // A serial or socket caller shows as on the first port.
+  SetLineAndLimits(info, commType != 0 ? 1 : 0, baud, level, minutes);
   info.Socket = commType == 2;
   info.Handle = handle;
-  info.ComPort = info.Remote ? 1 : 0;
-  info.Baud = baud;
-  info.SecurityLevel = static_cast<int>(level);
-  info.MinutesLeft = static_cast<int>(minutes);
   info.Ansi = emulation >= 1;
   return true;
 }
@@ -110,11 +117,7 @@ bool ReadDoorSys(const std::vector<std::string>& lines, CallerInfo& info, std::s
   Line(lines, 10, name);
   Line(lines, 20, graphics);
   info.Name = Trim(name);
-  info.Remote = port != 0;
-  info.ComPort = static_cast<int>(port);
-  info.Baud = baud;
-  info.SecurityLevel = static_cast<int>(level);
-  info.MinutesLeft = static_cast<int>(minutes);
+  SetLineAndLimits(info, port, baud, level, minutes);
   info.Ansi = Upper(Trim(graphics)) == "GR";
   return true;
 }
@@ -132,11 +135,7 @@ bool ReadDorInfo(const std::vector<std::string>& lines, CallerInfo& info, std::s
   first = Trim(first);
   last = Trim(last);
   info.Name = last.empty() || last == "NLN" ? first : first + " " + last;
-  info.Remote = port != 0;
-  info.ComPort = static_cast<int>(port);
-  info.Baud = baud;
-  info.SecurityLevel = static_cast<int>(level);
-  info.MinutesLeft = static_cast<int>(minutes);
+  SetLineAndLimits(info, port, baud, level, minutes);
   info.Ansi = graphics >= 1;
   return true;
 }
