@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tests/e2e/node_dir.h"
+#include "tests/support/node_dir.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "tests/e2e/node_dir.h"
+#include "tests/support/node_dir.h"
 #include "tests/e2e_remote/remote_caller.h"
 
 namespace {

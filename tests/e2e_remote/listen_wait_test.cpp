@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/node_dir.h"
+#include "tests/support/node_dir.h"
 #include "tests/e2e_remote/remote_caller.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/node_dir.h"
+#include "tests/support/node_dir.h"
 
 // The fields of the host's door file that the door reads; the others are empty.
 struct DoorFileFields {

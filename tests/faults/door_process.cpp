@@ -14,46 +14,18 @@
 #include <thread>
 
 pid_t StartDoor(const NodeDir& dir, const DoorStart& start) {
-  std::string outPath = dir.File(".stdout"), errPath = dir.File(".stderr");
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.Path.c_str()) != 0) _exit(126);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
+  return StartQuorix(dir, start.Args, [&start] {
     if (start.CallerFd >= 0) fcntl(start.CallerFd, F_SETFD, 0);
     if (start.FileSizeLimit >= 0) {
       rlimit limit{static_cast<rlim_t>(start.FileSizeLimit),
                    static_cast<rlim_t>(start.FileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    std::vector<char*> argv;
-    std::string binary = QX_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copy = start.Args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  return pid;
+  });
 }
 
 int WaitDoor(pid_t pid, int boundSeconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return WaitChild(pid, boundSeconds);
 }
 
 bool WaitForFile(const std::string& path, int boundSeconds) {

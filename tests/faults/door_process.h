@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/node_dir.h"
+#include "tests/support/node_dir.h"
 
 struct DoorStart {
   std::vector<std::string> Args;

@@ -1,4 +1,4 @@
-#include "tests/e2e/node_dir.h"
+#include "tests/support/node_dir.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,36 +9,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
-namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string RunShell(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-}  // namespace
+#include "tests/support/files.h"
 
 NodeDir::NodeDir() {
   char pattern[] = "/tmp/qx-node-XXXXXX";
@@ -62,8 +35,8 @@ bool NodeDir::Exists(const std::string& name) const {
   return access(File(name).c_str(), F_OK) == 0;
 }
 
-RunResult RunQuorix(const NodeDir& dir, const std::vector<std::string>& args, int boundSeconds) {
-  RunResult result;
+pid_t StartQuorix(const NodeDir& dir, const std::vector<std::string>& args,
+                  const std::function<void()>& inChild) {
   std::string outPath = dir.File(".stdout"), errPath = dir.File(".stderr");
   pid_t pid = fork();
   if (pid == 0) {
@@ -74,6 +47,7 @@ RunResult RunQuorix(const NodeDir& dir, const std::vector<std::string>& args, in
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (inChild) inChild();
     std::vector<char*> argv;
     std::string binary = QX_BINARY;
     argv.push_back(binary.data());
@@ -83,23 +57,29 @@ RunResult RunQuorix(const NodeDir& dir, const std::vector<std::string>& args, in
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+int WaitChild(pid_t pid, int boundSeconds) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
   int status = 0;
-  while (true) {
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) break;
+  while (waitpid(pid, &status, WNOHANG) != pid) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
-      result.Out = Slurp(outPath);
-      result.Err = Slurp(errPath) + "\n[killed: still running after the bound]";
-      return result;
+      return -1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.Out = Slurp(outPath);
-  result.Err = Slurp(errPath);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+RunResult RunQuorix(const NodeDir& dir, const std::vector<std::string>& args, int boundSeconds) {
+  RunResult result;
+  result.ExitCode = WaitChild(StartQuorix(dir, args), boundSeconds);
+  result.Out = Slurp(dir.File(".stdout"));
+  result.Err = Slurp(dir.File(".stderr"));
+  if (result.ExitCode == -1) result.Err += "\n[killed: still running after the bound]";
   return result;
 }
 

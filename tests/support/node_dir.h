@@ -1,6 +1,9 @@
 #pragma once
 // End-to-end support: a node directory made for one test, the real binary
 // run in it (headless, or in a real terminal under tmux), and what it left.
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,16 @@ struct RunResult {
 // reported with exit code -1 (a hang is a failure, not a wait).
 RunResult RunQuorix(const NodeDir& dir, const std::vector<std::string>& args,
                     int boundSeconds = 60);
+
+// Starts quorixtg with these arguments in the directory as a child; stdin
+// /dev/null, stdout and stderr into .stdout and .stderr there. inChild runs
+// in the child just before the program starts.
+pid_t StartQuorix(const NodeDir& dir, const std::vector<std::string>& args,
+                  const std::function<void()>& inChild = {});
+
+// The child's exit code (128 + n when signal n ended it), or -1 when it was
+// still running after boundSeconds of real time (it is then killed).
+int WaitChild(pid_t pid, int boundSeconds);
 
 // Lines in the door's CR LF text files.
 std::string CrLf(const std::vector<std::string>& lines);
