@@ -86,17 +86,16 @@ const GlyphTable& Glyphs() {
 bool DecodeUtf8(const std::string& text, size_t& pos, uint32_t& cp) {
   uint8_t lead = static_cast<uint8_t>(text[pos]);
   int extra;
-  uint32_t min;
   if (lead < 0x80) {
     cp = lead;
     ++pos;
     return true;
   } else if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1, cp = lead & 0x1F, min = 0x80;
+    extra = 1, cp = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2, cp = lead & 0x0F, min = 0x800;
+    extra = 2, cp = lead & 0x0F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3, cp = lead & 0x07, min = 0x10000;
+    extra = 3, cp = lead & 0x07;
   } else {
     return false;
   }
@@ -106,12 +105,19 @@ bool DecodeUtf8(const std::string& text, size_t& pos, uint32_t& cp) {
     if ((next & 0xC0) != 0x80) return false;
     cp = (cp << 6) | (next & 0x3F);
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  if (!Utf8CodePointValid(cp, extra + 1)) return false;
   pos += extra + 1;
   return true;
 }
 
 }  // namespace
+
+bool Utf8CodePointValid(uint32_t codePoint, int length) {
+  static const uint32_t Smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (length < 1 || length > 4) return false;
+  return codePoint >= Smallest[length] && codePoint <= 0x10FFFF &&
+         !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
+}
 
 const char* Cp437Glyph(uint8_t b) {
   return Glyphs().Text[b];

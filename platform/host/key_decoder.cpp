@@ -163,11 +163,11 @@ void KeyDecoder::Ground(uint8_t byte, std::vector<DecodedKey>& keys) {
   } else if (byte < 0x80) {
     Character(byte, keys);
   } else if (byte >= 0xC2 && byte <= 0xDF) {
-    State = Mode::Utf8, CodePoint = byte & 0x1F, MissingBytes = 1, MinCodePoint = 0x80;
+    State = Mode::Utf8, CodePoint = byte & 0x1F, MissingBytes = 1, Utf8Length = 2;
   } else if (byte >= 0xE0 && byte <= 0xEF) {
-    State = Mode::Utf8, CodePoint = byte & 0x0F, MissingBytes = 2, MinCodePoint = 0x800;
+    State = Mode::Utf8, CodePoint = byte & 0x0F, MissingBytes = 2, Utf8Length = 3;
   } else if (byte >= 0xF0 && byte <= 0xF4) {
-    State = Mode::Utf8, CodePoint = byte & 0x07, MissingBytes = 3, MinCodePoint = 0x10000;
+    State = Mode::Utf8, CodePoint = byte & 0x07, MissingBytes = 3, Utf8Length = 4;
   }
   // Any other byte is no start of a UTF-8 character: dropped.
 }
@@ -182,10 +182,7 @@ void KeyDecoder::Utf8Byte(uint8_t byte, std::vector<DecodedKey>& keys) {
   if (--MissingBytes > 0) return;
   State = Mode::Ground;
   uint8_t ch;
-  if (CodePoint < MinCodePoint || CodePoint > 0x10FFFF ||
-      (CodePoint >= 0xD800 && CodePoint <= 0xDFFF)) {
-    return;
-  }
+  if (!Utf8CodePointValid(CodePoint, Utf8Length)) return;
   if (Cp437FromCodePoint(CodePoint, ch)) {
     if (ch == 0) {
       Extended(ScanCtrlTwo, keys);

@@ -42,7 +42,7 @@ struct KeyDecoder {
   int SequenceBytes = 0;
   // The UTF-8 character in progress.
   uint32_t CodePoint = 0;
-  uint32_t MinCodePoint = 0;
+  int Utf8Length = 0;  // the whole length of the character being read
   int MissingBytes = 0;
 
  private:

@@ -16,10 +16,8 @@ void AppendCp437AsUtf8(const uint8_t* bytes, size_t length, std::string& out) {
 namespace {
 
 void PutCodePoint(uint32_t codePoint, int length, std::string& out) {
-  static const uint32_t Smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
   uint8_t b = '?';
-  bool valid = codePoint >= Smallest[length] && codePoint <= 0x10FFFF &&
-               !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
+  bool valid = Utf8CodePointValid(codePoint, length);
   if (valid && !Cp437FromCodePoint(codePoint, b)) b = '?';
   out.push_back(static_cast<char>(valid ? b : '?'));
 }
