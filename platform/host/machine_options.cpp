@@ -123,6 +123,11 @@ bool ParseOne(const std::string& arg, const std::string& name, bool hasValue,
     if (!hasValue || value.empty()) return BadValue(error, arg, expected);
     return true;
   };
+  auto wholeValue = [&](uint64_t least, uint64_t most, const char* expected, uint64_t& number) {
+    if (!hasValue || !ReadWhole(value, most, number) || number < least)
+      return BadValue(error, arg, expected);
+    return true;
+  };
 
   if (name.size() == 4 && name.compare(0, 3, "com") == 0 && name[3] >= '1' && name[3] <= '4') {
     int index = name[3] - '1';
@@ -193,29 +198,25 @@ bool ParseOne(const std::string& arg, const std::string& name, bool hasValue,
   }
   if (name == "seed") {
     uint64_t seed = 0;
-    if (!once(seen.Seed)) return false;
-    if (!hasValue || !ReadWhole(value, 0xFFFFFFFFu, seed)) {
-      return BadValue(error, arg, "a whole number from 0 to 4294967295");
-    }
+    if (!once(seen.Seed) ||
+        !wholeValue(0, 0xFFFFFFFFu, "a whole number from 0 to 4294967295", seed))
+      return false;
     o.SeedGiven = true;
     o.Seed = static_cast<uint32_t>(seed);
     return true;
   }
   if (name == "dos-version") {
     uint64_t version = 0;
-    if (!once(seen.DosVersion)) return false;
-    if (!hasValue || !ReadWhole(value, 99, version) || version < 1) {
-      return BadValue(error, arg, "a major version from 1 to 99");
-    }
+    if (!once(seen.DosVersion) || !wholeValue(1, 99, "a major version from 1 to 99", version))
+      return false;
     o.DosVersion = static_cast<int>(version);
     return true;
   }
   if (name == "heap") {
     uint64_t bytes = 0;
-    if (!once(seen.Heap)) return false;
-    if (!hasValue || !ReadWhole(value, MaxHeapBytes, bytes)) {
-      return BadValue(error, arg, "a number of bytes from 0 to 655360");
-    }
+    if (!once(seen.Heap) ||
+        !wholeValue(0, MaxHeapBytes, "a number of bytes from 0 to 655360", bytes))
+      return false;
     o.HeapGiven = true;
     o.HeapBytes = static_cast<uint32_t>(bytes);
     return true;
