@@ -99,21 +99,6 @@ TEST(LocalGame, BadMachineOptionStopsBeforeTheDoor) {
   EXPECT_FALSE(node.Exists("QUORIXTG.TOP"));
 }
 
-// The score line of the question now on the screen shows the answers given
-// before it: waiting for the sum tells one question's screen from the last.
-bool WaitForQuestion(const Tmux& term, int answered) {
-  for (int tries = 0; tries < 600; ++tries) {
-    std::string pane = term.Capture();
-    size_t right = pane.rfind("RIGHT: "), wrong = pane.rfind("WRONG: ");
-    if (right != std::string::npos && wrong != std::string::npos && wrong > right &&
-        std::atoi(pane.c_str() + right + 7) + std::atoi(pane.c_str() + wrong + 7) == answered &&
-        pane.find("Enter Answer", wrong) != std::string::npos)
-      return true;
-    usleep(50 * 1000);
-  }
-  return false;
-}
-
 TEST(LocalGameInTerminal, PlaysAWholeGameAndEndsWithZero) {
   NodeDir node;
   Tmux term(std::string(QX_BINARY) + " --screen=screen.txt /L", node.Path);

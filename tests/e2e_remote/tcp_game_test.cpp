@@ -9,21 +9,6 @@
 
 namespace {
 
-// The score line of the question now in the pane shows the answers given
-// before it, so the sum tells one question's screen from the one before.
-bool WaitForQuestion(const Tmux& term, int answered) {
-  for (int tries = 0; tries < 600; ++tries) {
-    std::string pane = term.Capture();
-    size_t right = pane.rfind("RIGHT: "), wrong = pane.rfind("WRONG: ");
-    if (right != std::string::npos && wrong != std::string::npos && wrong > right &&
-        std::atoi(pane.c_str() + right + 7) + std::atoi(pane.c_str() + wrong + 7) == answered &&
-        pane.find("Enter Answer", wrong) != std::string::npos)
-      return true;
-    usleep(50 * 1000);
-  }
-  return false;
-}
-
 // Types a key at a prompt until the pane shows what follows it: a key that
 // arrives before the door drops what was typed ahead is lost, as a
 // person's would be. Answers are typed once: a lost one is a time-out.

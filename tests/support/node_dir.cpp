@@ -142,3 +142,16 @@ int Tmux::WaitExit(int boundSeconds) const {
   }
   return -1;
 }
+
+bool WaitForQuestion(const Tmux& term, int answered) {
+  for (int tries = 0; tries < 600; ++tries) {
+    std::string pane = term.Capture();
+    size_t right = pane.rfind("RIGHT: "), wrong = pane.rfind("WRONG: ");
+    if (right != std::string::npos && wrong != std::string::npos && wrong > right &&
+        std::atoi(pane.c_str() + right + 7) + std::atoi(pane.c_str() + wrong + 7) == answered &&
+        pane.find("Enter Answer", wrong) != std::string::npos)
+      return true;
+    usleep(50 * 1000);
+  }
+  return false;
+}

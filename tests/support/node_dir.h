@@ -63,3 +63,8 @@ struct Tmux {
  private:
   std::string exitFile_;
 };
+
+// Waits (bounded) until the pane shows the question after `answered`
+// answers: its score line's RIGHT and WRONG add up to that number, so the
+// sum tells one question's screen from the one before.
+bool WaitForQuestion(const Tmux& term, int answered);
