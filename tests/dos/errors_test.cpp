@@ -6,7 +6,7 @@
 
 #include "platform/dos/files.h"
 #include "platform/dos/system.h"
-#include "tests/dos/temp_tree.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -16,12 +16,12 @@ class Files : public ::testing::Test {
     SetDosVersion(5);
     MapDrive('F', tree.Root);
     tree.Dir("DIR");
-    tree.File("DATA.DAT", "0123456789");
-    tree.File("RO.DAT", "ro");
+    tree.Write("DATA.DAT", "0123456789");
+    tree.Write("RO.DAT", "ro");
     tree.ReadOnly("RO.DAT");
   }
   void TearDown() override { CloseAllDosHandles(); }
-  TempTree tree;
+  TempDir tree;
 };
 
 TEST_F(Files, OpenAndNameErrors) {
@@ -114,7 +114,7 @@ TEST_F(Files, CreateCutsAndReplaceSwapsInOneStep) {
   DosClose(h);
   EXPECT_EQ(tree.Read("DATA.DAT"), "") << "an existing file is cut to 0";
 
-  tree.File("TOP.BBS", "old list");
+  tree.Write("TOP.BBS", "old list");
   ASSERT_EQ(DosCreate("F:\\TOP.TMP", 0, h), DosOk);
   ASSERT_EQ(DosWrite(h, "new list", 8, done), DosOk);
   DosClose(h);

@@ -5,23 +5,23 @@
 
 #include "platform/dos/files.h"
 #include "platform/dos/find.h"
-#include "tests/dos/temp_tree.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 class Find : public ::testing::Test {
  protected:
   void SetUp() override {
-    tree.File("A.TXT", "12345");
-    tree.File("b.txt");
-    tree.File(".hidden");
-    tree.File("NOEXT");
-    tree.File("ro.dat");
+    tree.Write("A.TXT", "12345");
+    tree.Write("b.txt");
+    tree.Write(".hidden");
+    tree.Write("NOEXT");
+    tree.Write("ro.dat");
     tree.ReadOnly("ro.dat");
     tree.Dir("Dir");
     MapDrive('D', tree.Root);
   }
-  TempTree tree;
+  TempDir tree;
 };
 
 std::string FindAll(const char* pattern, uint8_t mask, uint16_t& first) {

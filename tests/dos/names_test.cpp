@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/dos/files.h"
-#include "tests/dos/temp_tree.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -14,10 +14,10 @@ class Names : public ::testing::Test {
  protected:
   void SetUp() override {
     tree.Dir("Sub/Deeper");
-    tree.File("Sub/File.TXT", "x");
-    tree.File("other.dat", "y");
-    tree.File("Dup.txt");
-    tree.File("DUP.TXT");
+    tree.Write("Sub/File.TXT", "x");
+    tree.Write("other.dat", "y");
+    tree.Write("Dup.txt");
+    tree.Write("DUP.TXT");
     MapDrive('X', tree.Root);
     MapDrive('Q', "");
     saved = std::filesystem::current_path();
@@ -26,7 +26,7 @@ class Names : public ::testing::Test {
     std::filesystem::current_path(saved);
     CloseAllDosHandles();
   }
-  TempTree tree;
+  TempDir tree;
   std::filesystem::path saved;
 };
 
@@ -36,7 +36,7 @@ struct NameCase {
   const char* HostPath;  // below the tree's root; nullptr when it does not map
 };
 
-void CheckNames(const TempTree& tree, const NameCase* cases, size_t count) {
+void CheckNames(const TempDir& tree, const NameCase* cases, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const NameCase& c = cases[i];
     std::string hostPath;
@@ -85,8 +85,8 @@ TEST_F(Names, RelativeNamesStartInTheCurrentDirectory) {
 }
 
 TEST_F(Names, OutsideAnyDriveTheCurrentDirectoryIsTheFloor) {
-  TempTree outside;
-  outside.File("HERE.DAT");
+  TempDir outside;
+  outside.Write("HERE.DAT");
   std::filesystem::current_path(outside.Root);
   std::string hostPath;
   EXPECT_EQ(DosHostPath("here.dat", hostPath), DosOk);

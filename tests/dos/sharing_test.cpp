@@ -9,7 +9,7 @@
 
 #include "platform/dos/files.h"
 #include "platform/dos/system.h"
-#include "tests/dos/temp_tree.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -97,13 +97,13 @@ class Sharing : public ::testing::Test {
   void SetUp() override {
     SetDosVersion(5);
     MapDrive('S', tree.Root);
-    tree.File("SHARED.DAT", "data");
+    tree.Write("SHARED.DAT", "data");
   }
   void TearDown() override {
     CloseAllDosHandles();
     SetDosVersion(5);
   }
-  TempTree tree;
+  TempDir tree;
 };
 
 TEST_F(Sharing, TableBetweenTwoProcesses) {
@@ -200,7 +200,7 @@ TEST_F(Sharing, AWriterInCompatibilityModeKeepsReadersOut) {
 }
 
 TEST_F(Sharing, DenyAllLetsOneOpenInAtATime) {
-  tree.File("COUNTER.DAT", std::string(4, '\0'));
+  tree.Write("COUNTER.DAT", std::string(4, '\0'));
   const int children = 3, rounds = 300;
   pid_t pids[children];
   for (pid_t& pid : pids) {

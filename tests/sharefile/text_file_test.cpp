@@ -9,7 +9,7 @@
 #include "platform/dos/files.h"
 #include "platform/dos/system.h"
 #include "sharefile/shared_text_file.h"
-#include "tests/sharefile/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
