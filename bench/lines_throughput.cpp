@@ -2,17 +2,13 @@
 // interrupt through the 8250 model and a socket line to a TCP peer, next
 // to one plain write of the same bytes; and what a quiet line costs.
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "bench/support/com1_service.h"
+#include "bench/support/tcp_peer.h"
 #include "platform/host/com_lines.h"
 #include "platform/host/host_pump.h"
 #include "platform/pc/checkpoint.h"
@@ -23,46 +19,6 @@
 namespace {
 
 constexpr size_t Block = 256 * 1024;
-
-// A loopback TCP connection: [0] the line's end, [1] the peer's.
-bool TcpPair(int fds[2]) {
-  int server = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  if (bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(server, 1) != 0)
-    return false;
-  getsockname(server, reinterpret_cast<sockaddr*>(&a), &length);
-  fds[1] = socket(AF_INET, SOCK_STREAM, 0);
-  if (connect(fds[1], reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
-  fds[0] = accept(server, nullptr, nullptr);
-  close(server);
-  int on = 1;
-  setsockopt(fds[0], IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  return fds[0] >= 0;
-}
-
-// The peer: reads and counts until the socket closes.
-struct Reader {
-  explicit Reader(int fd) : Fd(fd), Thread([this] { Run(); }) {}
-  ~Reader() {
-    shutdown(Fd, SHUT_RDWR);
-    Thread.join();
-    close(Fd);
-  }
-  void Run() {
-    std::vector<char> buffer(1 << 16);
-    while (true) {
-      ssize_t n = read(Fd, buffer.data(), buffer.size());
-      if (n <= 0) return;
-      Count += static_cast<size_t>(n);
-    }
-  }
-  int Fd;
-  std::atomic<size_t> Count{0};
-  std::thread Thread;
-};
 
 std::string Payload() {
   std::string bytes(Block, 'x');
@@ -76,31 +32,17 @@ size_t NextByte = 0;
 // The door's way of sending: THR empty raises the interrupt, the handler
 // writes the next byte.
 void TransmitHandler() {
-  for (;;) {
-    uint8_t iir = PortIn(0x3FA);
-    if (iir == 0x01) break;
-    if (iir == 0x04) PortIn(0x3F8);
-    if (iir == 0x00) PortIn(0x3FE);
-    if (iir == 0x06) PortIn(0x3FD);
-    if (iir == 0x02 && Sending && NextByte < Sending->size())
+  ServeCom1Interrupts([] {
+    if (Sending && NextByte < Sending->size())
       PortOut(0x3F8, static_cast<uint8_t>((*Sending)[NextByte++]));
-  }
-  PortOut(0x20, 0x20);
+  });
 }
 
 void BM_HandlerTransmitToTcpPeer(benchmark::State& state) {
   ResetMachineForTests();
   SetHostPump(HostPump);
   int fds[2];
-  if (!TcpPair(fds)) {
-    state.SkipWithError("no loopback TCP");
-    return;
-  }
-  std::string error;
-  if (!AttachComLine(1, "socket:" + std::to_string(fds[0]) + ",raw", error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!AttachTcpComLine(state, fds)) return;
   std::string bytes = Payload();
   Reader reader(fds[1]);
   SetInterruptVector(0x0C, TransmitHandler);
@@ -202,15 +144,7 @@ BENCHMARK(BM_QuietLineCpu)
 void BM_QuietLinePump(benchmark::State& state) {
   ResetMachineForTests();
   int fds[2];
-  if (!TcpPair(fds)) {
-    state.SkipWithError("no loopback TCP");
-    return;
-  }
-  std::string error;
-  if (!AttachComLine(1, "socket:" + std::to_string(fds[0]) + ",raw", error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!AttachTcpComLine(state, fds)) return;
   for (auto _ : state) benchmark::DoNotOptimize(HostPump(0));
   DetachComLines();
   close(fds[1]);

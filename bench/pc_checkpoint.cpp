@@ -1,6 +1,7 @@
 // What a checkpoint costs the door: the door makes many per byte it sends.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/com1_service.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/io_bus.h"
@@ -39,15 +40,7 @@ BENCHMARK(BM_IdleCheckpoint);
 
 int Sent = 0;
 void TransmitHandler() {
-  for (;;) {
-    uint8_t iir = PortIn(0x3FA);
-    if (iir == 0x01) break;
-    if (iir == 0x04) PortIn(0x3F8);
-    if (iir == 0x00) PortIn(0x3FE);
-    if (iir == 0x06) PortIn(0x3FD);
-    if (iir == 0x02) ++Sent;
-  }
-  PortOut(0x20, 0x20);
+  ServeCom1Interrupts([] { ++Sent; });
 }
 
 // One byte written straight to THR and its THR-empty interrupt served.

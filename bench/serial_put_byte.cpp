@@ -3,18 +3,11 @@
 // interrupt service, the 8250 model and a socket line to a TCP peer; next
 // to the same with a 4096-byte ring.
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "bench/support/tcp_peer.h"
 #include "platform/dos/exit.h"
-#include "platform/host/com_lines.h"
 #include "platform/host/host_pump.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/machine_reset.h"
@@ -22,46 +15,6 @@
 #include "serial/port_table.h"
 
 namespace {
-
-// A loopback TCP connection: [0] the line's end, [1] the peer's.
-bool TcpPair(int fds[2]) {
-  int server = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  if (bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(server, 1) != 0)
-    return false;
-  getsockname(server, reinterpret_cast<sockaddr*>(&a), &length);
-  fds[1] = socket(AF_INET, SOCK_STREAM, 0);
-  if (connect(fds[1], reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
-  fds[0] = accept(server, nullptr, nullptr);
-  close(server);
-  int on = 1;
-  setsockopt(fds[0], IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  return fds[0] >= 0;
-}
-
-// The caller: reads and counts until the socket closes.
-struct Reader {
-  explicit Reader(int fd) : Fd(fd), Thread([this] { Run(); }) {}
-  ~Reader() {
-    shutdown(Fd, SHUT_RDWR);
-    Thread.join();
-    close(Fd);
-  }
-  void Run() {
-    std::vector<char> buffer(1 << 16);
-    while (true) {
-      ssize_t n = read(Fd, buffer.data(), buffer.size());
-      if (n <= 0) return;
-      Count += static_cast<size_t>(n);
-    }
-  }
-  int Fd;
-  std::atomic<size_t> Count{0};
-  std::thread Thread;
-};
 
 // One question as the door draws it for an ANSI caller: a clear, the
 // heading, the question over three lines, four choices and the prompt, each
@@ -91,15 +44,7 @@ void SendScreens(benchmark::State& state, uint16_t outSize) {
   ResetMachineForTests();
   SetHostPump(HostPump);
   int fds[2];
-  if (!TcpPair(fds)) {
-    state.SkipWithError("no loopback TCP");
-    return;
-  }
-  std::string error;
-  if (!AttachComLine(1, "socket:" + std::to_string(fds[0]) + ",raw", error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!AttachTcpComLine(state, fds)) return;
   ExitChain = nullptr;
   InitPorts();
   PortTable[1].PaceByRts = false;
