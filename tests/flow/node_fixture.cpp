@@ -13,18 +13,14 @@
 #include "platform/dos/params.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
+#include "tests/support/door_reset.h"
 
 NodeFixture::NodeFixture() {
   char pattern[] = "/tmp/qx_flow_XXXXXX";
   Path = mkdtemp(pattern);
   OldDirectory = std::filesystem::current_path().string();
   std::filesystem::current_path(Path);
-  DoorState = DoorStateRecord{};
-  SetDoorParameters("QUORIXTG", {});
-  ResetScreen();
-  ResetKeyboard();
-  ResetCheckpoints();
-  ResetClock();
+  ResetDoorForTest();
 }
 
 NodeFixture::~NodeFixture() {

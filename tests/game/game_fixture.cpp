@@ -18,6 +18,7 @@
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/random.h"
+#include "tests/support/door_reset.h"
 
 std::string ScreenOutput;
 
@@ -129,12 +130,7 @@ void GameTest::SetUp() {
   Dir = mkdtemp(pattern);
   OldDir = std::filesystem::current_path().string();
   std::filesystem::current_path(Dir);
-  DoorState = DoorStateRecord{};
-  SetDoorParameters("QUORIXTG", {});
-  ResetScreen();
-  ResetKeyboard();
-  ResetCheckpoints();
-  ResetClock();
+  ResetDoorForTest();
   UseVirtualClock(12 * 3600, 2026, 12, 22);
   SetRandomSeed(7);
   Randomize();
@@ -142,12 +138,7 @@ void GameTest::SetUp() {
   TheAgent = Agent{};
   SetScreenTap(Tap);
   SetHostPump(Pump);
-  DoorState.LocalMode = true;
-  DoorState.MinutesAllowed = 60;
-  DoorState.StartTime = SecondsOfDayNow();
-  DoorState.GameTitle = ">>>>>>> QUORIX TRIVIA FOR MORVANE BBS <<<<<<";
-  DoorState.BulletinBase = "QUORIXTG";
-  DoorState.BulletinExt = ".TOP";
+  SetLocalPlay();
   BindSharedTextFile(TopTenFile, "QUORIXTG.TOP");
   ClearTopTen();
   QuestionFileHandle = NoHandle;
