@@ -4,18 +4,9 @@
 #include <string>
 
 #include "platform/console/screen.h"
+#include "tests/console/screen_text.h"
 
 namespace {
-
-void Out(const std::string& bytes) {
-  for (char c : bytes) DosCharOut(static_cast<uint8_t>(c));
-}
-
-std::string Row(int y) {
-  std::string row;
-  for (int x = 0; x < ScreenColumns; ++x) row += static_cast<char>(Screen.Cells[y - 1][x].Char);
-  return row.substr(0, row.find_last_not_of(' ') + 1);
-}
 
 TEST(AnsiDriver, SelectGraphicRendition) {
   struct Case {

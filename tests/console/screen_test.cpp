@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/console/screen.h"
+#include "tests/console/screen_text.h"
 
 namespace {
 
@@ -10,16 +11,6 @@ class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetScreen(); }
 };
-
-void Out(const std::string& bytes) {
-  for (char c : bytes) DosCharOut(static_cast<uint8_t>(c));
-}
-
-std::string Row(int y) {
-  std::string row;
-  for (int x = 0; x < ScreenColumns; ++x) row += static_cast<char>(Screen.Cells[y - 1][x].Char);
-  return row.substr(0, row.find_last_not_of(' ') + 1);
-}
 
 TEST_F(ScreenTest, WindowConfinesCursorAndClear) {
   for (int y = 1; y <= 25; ++y) Screen.Cells[y - 1][0].Char = 'x';
