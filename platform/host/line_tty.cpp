@@ -33,8 +33,8 @@ speed_t NearestSpeed(long baud) {
 
 }  // namespace
 
-TtyLine::TtyLine(const LineSpec& lineSpec)
-    : Device(lineSpec.Path), StallMs(static_cast<int64_t>(lineSpec.StallSeconds * 1000)) {
+TtyLine::TtyLine(const LineSpec& lineSpec) : Device(lineSpec.Path) {
+  Stall.LimitMs = static_cast<int64_t>(lineSpec.StallSeconds * 1000);
   Capture.Path = lineSpec.CaptureFile;
 }
 
@@ -182,18 +182,14 @@ bool TtyLine::Pump() {
     ssize_t n = write(Fd, Output.data() + OutputStart, Output.size() - OutputStart);
     if (n > 0) {
       OutputStart += static_cast<size_t>(n);
-      FullSinceMs = -1;
+      Stall.Moved();
       if (OutputStart == Output.size()) Output.clear(), OutputStart = 0;
       moved = true;
     } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
       Gone = true;
     }
   }
-  if (!Gone && Output.size() - OutputStart >= OutputLimit) {
-    if (FullSinceMs < 0) FullSinceMs = nowMs;
-    // Nobody has taken a byte for this long: the line is as good as dead.
-    if (nowMs - FullSinceMs >= StallMs) Gone = true;
-  }
+  if (!Gone && Stall.Stalled(Output.size() - OutputStart >= OutputLimit, nowMs)) Gone = true;
   if (Gone) {
     Output.clear();
     OutputStart = 0;
@@ -216,6 +212,7 @@ void TtyLine::AddPollFds(std::vector<pollfd>& fds) {
 int64_t TtyLine::NextDeadlineMs() {
   if (Fd < 0 || Gone) return -1;
   int64_t next = HasModemLines ? LastModemPollMs + ModemPollMs : -1;
-  if (FullSinceMs >= 0 && (next < 0 || FullSinceMs + StallMs < next)) next = FullSinceMs + StallMs;
+  int64_t stall = Stall.DeadlineMs();
+  if (stall >= 0 && (next < 0 || stall < next)) next = stall;
   return next;
 }

@@ -9,6 +9,7 @@
 #include "platform/host/host_pump.h"
 #include "platform/host/line_capture.h"
 #include "platform/host/line_spec.h"
+#include "platform/host/line_stall.h"
 #include "platform/pc/uart8250.h"
 
 struct termios;
@@ -43,13 +44,12 @@ struct TtyLine : UartLine, HostAgent {
   int64_t NextDeadlineMs() override;
 
   std::string Device;
-  int64_t StallMs = 60000;
   int Fd = -1;
   bool HasModemLines = false;
   bool Gone = false;  // the device failed or a pty's other side closed
   uint8_t Inputs = 0x30;
   int64_t LastModemPollMs = -1;
-  int64_t FullSinceMs = -1;
+  LineStall Stall;
   LineCapture Capture;
   std::string Output, Input;
   size_t OutputStart = 0, InputStart = 0;

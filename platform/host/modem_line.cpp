@@ -12,7 +12,7 @@ ModemLine::ModemLine(std::unique_ptr<Transport> transport, const LineSpec& lineS
   UseTelnet = lineSpec.Telnet == -1 ? Line->DefaultTelnet() : lineSpec.Telnet == 1;
   Utf8 = lineSpec.Utf8;
   Pace = lineSpec.Pace;
-  StallMs = static_cast<int64_t>(lineSpec.StallSeconds * 1000);
+  Stall.LimitMs = static_cast<int64_t>(lineSpec.StallSeconds * 1000);
   Capture.Path = lineSpec.CaptureFile;
   if (UseTelnet) Telnet = std::make_unique<TelnetCodec>();
 }
@@ -145,7 +145,7 @@ void ModemLine::EndLine(bool release) {
   Wire.clear();
   WireStart = 0;
   WirePendingSinceMs = -1;
-  FullSinceMs = -1;
+  Stall.Moved();
   Modem.ToLine.clear();
 }
 
@@ -189,7 +189,7 @@ bool ModemLine::WriteWaiting() {
   }
   if (n == 0) return false;
   WireStart += static_cast<size_t>(n);
-  FullSinceMs = -1;
+  Stall.Moved();
   if (WireStart == Wire.size()) {
     Wire.clear();
     WireStart = 0;
@@ -220,17 +220,9 @@ bool ModemLine::Pump() {
   if (!Ended && WireWaiting() > 0 &&
       (WireWaiting() >= WriteBatch || nowMs - WirePendingSinceMs >= WriteDelayMs) && WriteWaiting())
     moved = true;
-  if (!Ended && Live) {
-    if (WireWaiting() >= OutputLimit) {
-      if (FullSinceMs < 0) FullSinceMs = nowMs;
-      // A caller who has not read for this long is as good as gone.
-      if (nowMs - FullSinceMs >= StallMs) {
-        EndLine();
-        moved = true;
-      }
-    } else {
-      FullSinceMs = -1;
-    }
+  if (!Ended && Live && Stall.Stalled(WireWaiting() >= OutputLimit, nowMs)) {
+    EndLine();
+    moved = true;
   }
   if (Capture.Waiting() > 0 && !moved) Capture.Write();
   return moved;
@@ -252,6 +244,6 @@ int64_t ModemLine::NextDeadlineMs() {
   if (Pace && SendWaiting) consider((NextSendUs + 999) / 1000);
   if (!Ended && WireWaiting() > 0 && WirePendingSinceMs >= 0)
     consider(WirePendingSinceMs + WriteDelayMs);
-  if (!Ended && FullSinceMs >= 0) consider(FullSinceMs + StallMs);
+  if (!Ended) consider(Stall.DeadlineMs());
   return next;
 }

@@ -9,6 +9,7 @@
 #include "platform/host/host_pump.h"
 #include "platform/host/line_capture.h"
 #include "platform/host/line_spec.h"
+#include "platform/host/line_stall.h"
 #include "platform/host/line_utf8.h"
 #include "platform/host/telnet_codec.h"
 #include "platform/host/transport.h"
@@ -52,7 +53,6 @@ struct ModemLine : UartLine, HostAgent {
   bool UseTelnet = false;
   bool Utf8 = false;
   bool Pace = false;
-  int64_t StallMs = 60000;
   LineCapture Capture;
 
   VirtualModem Modem;
@@ -64,7 +64,7 @@ struct ModemLine : UartLine, HostAgent {
   std::string Wire;    // bytes for the transport, coded
   size_t WireStart = 0;
   int64_t WirePendingSinceMs = -1;
-  int64_t FullSinceMs = -1;
+  LineStall Stall;
   std::string Received;  // caller's bytes for the UART, decoded
   size_t ReceivedStart = 0;
   uint16_t Divisor = 12;
