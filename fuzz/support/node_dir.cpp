@@ -15,6 +15,7 @@
 #include "platform/dos/params.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
+#include "tests/support/door_reset.h"
 
 namespace {
 
@@ -65,24 +66,14 @@ void ResetLocalDoor(uint8_t keyAnswer) {
   CloseDoorFile(TopTenFile);
   CloseDoorFile(LimitsFile);
   QuestionFileHandle = NoHandle;
-  DoorState = DoorStateRecord{};
-  SetDoorParameters("QUORIXTG", {});
-  ResetScreen();
-  ResetKeyboard();
-  ResetCheckpoints();
-  ResetClock();
+  ResetDoorForTest();
   UseVirtualClock(12 * 3600, 2026, 12, 22);
   KeyAnswer = keyAnswer;
   TypedKeys.clear();
   NextTypedKey = 0;
   SetHostPump(TypeAnswer);
-  DoorState.LocalMode = true;
+  SetLocalPlay();
   DoorState.IsRemote = false;
-  DoorState.MinutesAllowed = 60;
-  DoorState.StartTime = SecondsOfDayNow();
-  DoorState.GameTitle = ">>>>>>> QUORIX TRIVIA FOR MORVANE BBS <<<<<<";
-  DoorState.BulletinBase = "QUORIXTG";
-  DoorState.BulletinExt = ".TOP";
 }
 
 void TypeKeys(const std::string& keys) {
