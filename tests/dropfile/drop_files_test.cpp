@@ -4,9 +4,10 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
 
 namespace {
 
@@ -152,13 +153,6 @@ TEST(DropFiles, FormatFromName) {
   ASSERT_TRUE(DropFormatFromName("node/DORINFO3.DEF", f));
   EXPECT_EQ(f, DropFormat::DorInfo);
   EXPECT_FALSE(DropFormatFromName("CHAIN.TXT", f));
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // The real tool: writes MVDOORS.DAT whole, never copies the password, and

@@ -16,6 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/files.h"
+#include "tests/support/node_dir.h"
+
 namespace {
 
 bool Exists(const std::string& path) {
@@ -23,26 +26,9 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Node {
-  std::string Path;
-  Node() {
-    char dir[] = "/tmp/qx_signal_XXXXXX";
-    Path = mkdtemp(dir) ? dir : "";
-    std::string dat = std::string(QX_BINARY_DIR) + "/QUORIXTG.DAT";
-    std::ifstream in(dat, std::ios::binary);
-    std::ofstream out(Path + "/QUORIXTG.DAT", std::ios::binary);
-    out << in.rdbuf();
-    // The file says the door is up and waiting for its first answer.
-    std::ofstream(Path + "/keys.txt") << "expect [y/n]\nscreen up.txt\n";
-  }
-  ~Node() { std::system(("rm -rf '" + Path + "'").c_str()); }
+struct Node : NodeDir {
+  // The file says the door is up and waiting for its first answer.
+  Node() { Write("keys.txt", "expect [y/n]\nscreen up.txt\n"); }
 };
 
 // Starts the door on the real clock (so that it waits for its caller while
@@ -114,9 +100,9 @@ TEST(SignalsBinary, EndTheRunWithTheirCodeAfterTheExitChain) {
     // door's exit step in the chain has taken its status line off row 25.
     ASSERT_TRUE(Exists(node.Path + "/screen.txt"));
     ASSERT_TRUE(Exists(node.Path + "/up.txt"));
-    std::string screen = ReadAll(node.Path + "/screen.txt");
+    std::string screen = Slurp(node.Path + "/screen.txt");
     EXPECT_NE(screen.find("QUORIX TRIVIA"), std::string::npos) << screen;
-    EXPECT_NE(ReadAll(node.Path + "/up.txt").find("Security:"), std::string::npos);
+    EXPECT_NE(Slurp(node.Path + "/up.txt").find("Security:"), std::string::npos);
     EXPECT_EQ(screen.find("Security:"), std::string::npos) << screen;
   }
 }
@@ -200,8 +186,8 @@ TEST(MachineBinary, OptionsThatEndTheRunBeforeTheDoor) {
     Node node;
     if (c.KeysFile) std::ofstream(node.Path + "/keys.txt") << c.KeysFile;
     EXPECT_EQ(RunToEnd(node, c.Options), c.ExitCode);
-    std::string out = ReadAll(node.Path + "/out.txt");
-    std::string err = ReadAll(node.Path + "/err.txt");
+    std::string out = Slurp(node.Path + "/out.txt");
+    std::string err = Slurp(node.Path + "/err.txt");
     EXPECT_NE(out.find(c.OutHas), std::string::npos) << out;
     if (*c.ErrHas) {
       EXPECT_NE(err.find(c.ErrHas), std::string::npos) << err;
@@ -222,7 +208,7 @@ TEST(MachineBinary, DoorParametersAfterTheOptionsReachTheDoor) {
   EXPECT_EQ(RunToEnd(node, {"--console=none", "--clock=virtual@10:00:00", "--keys=keys.txt",
                             "--screen=screen.txt", "--", "--seed=x", "/L"}),
             0);
-  EXPECT_NE(ReadAll(node.Path + "/screen.txt").find("Thank you for playing"), std::string::npos);
+  EXPECT_NE(Slurp(node.Path + "/screen.txt").find("Thank you for playing"), std::string::npos);
 }
 
 }  // namespace

@@ -15,31 +15,21 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/machine_reset.h"
 #include "tests/lines/line_harness.h"
+#include "tests/support/files.h"
 
 namespace {
 
 constexpr uint8_t Dcd = 0x80;
 
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
-
 struct Tmux {
   Tmux() { Socket = "qx-lines-" + std::to_string(getpid()); }
-  ~Tmux() { Run(Cmd("kill-server") + " 2>/dev/null"); }
+  ~Tmux() { RunShell(Cmd("kill-server") + " 2>/dev/null"); }
   std::string Cmd(const std::string& what) const { return "tmux -L " + Socket + " " + what; }
   void Start(const std::string& program) {
-    Run(Cmd("new-session -d -x 80 -y 25 '" + program + "'"));
+    RunShell(Cmd("new-session -d -x 80 -y 25 '" + program + "'"));
   }
-  std::string Screen() const { return Run(Cmd("capture-pane -p")); }
-  void Keys(const std::string& keys) { Run(Cmd("send-keys " + keys)); }
+  std::string Screen() const { return RunShell(Cmd("capture-pane -p")); }
+  void Keys(const std::string& keys) { RunShell(Cmd("send-keys " + keys)); }
   std::string Socket;
 };
 

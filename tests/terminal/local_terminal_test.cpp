@@ -19,17 +19,11 @@
 #include "platform/host/host_pump.h"
 #include "platform/host/local_terminal.h"
 #include "platform/pc/checkpoint.h"
+#include "tests/support/files.h"
 
 namespace {
 
 constexpr const char* ChildVariable = "QX_TERMINAL_CHILD";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void Write(const std::string& text) {
   ConsoleWrite(text);
@@ -114,7 +108,7 @@ struct Tmux {
   std::string Capture(const std::string& flags) {
     std::string path = Dir + "/capture";
     Run("capture-pane " + flags + " -p -t qx > " + path);
-    return ReadFile(path);
+    return Slurp(path);
   }
   bool WaitFor(const std::string& text, const std::string& flags = "") {
     for (int i = 0; i < 200; ++i) {
@@ -125,7 +119,7 @@ struct Tmux {
   }
   bool WaitForFile(const std::string& path) {
     for (int i = 0; i < 200; ++i) {
-      if (ReadFile(path).find("modes") != std::string::npos) return true;
+      if (Slurp(path).find("modes") != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -204,13 +198,13 @@ TEST_P(LocalTerminalTest, ShowsTheScreenAndDeliversKeys) {
   tmux.Run("send-keys -t qx C-c a Enter BSpace");
   tmux.Run("send-keys -t qx -l \u00e9");
   tmux.Run("send-keys -t qx q");
-  ASSERT_TRUE(tmux.WaitForFile(tmux.Dir + "/keys")) << ReadFile(tmux.Dir + "/child.log");
-  EXPECT_EQ(ReadFile(tmux.Dir + "/keys"),
+  ASSERT_TRUE(tmux.WaitForFile(tmux.Dir + "/keys")) << Slurp(tmux.Dir + "/child.log");
+  EXPECT_EQ(Slurp(tmux.Dir + "/keys"),
             "(00,54)(00,5c)(00,3b)(00,44)(1b,00)(03,00)(61,00)(0d,00)(08,00)(82,00)(71,00)"
             "\nmodes restored\n");
 
   ASSERT_TRUE(tmux.WaitFor("SHELL-BACK"));
-  EXPECT_EQ(ReadFile(tmux.Dir + "/before"), ReadFile(tmux.Dir + "/after"));
+  EXPECT_EQ(Slurp(tmux.Dir + "/before"), Slurp(tmux.Dir + "/after"));
   EXPECT_EQ(tmux.Capture("").find("READY"), std::string::npos);  // the door's screen is gone
 }
 
@@ -222,19 +216,19 @@ TEST_P(LocalTerminalTest, RepaintsOnlyWhatChanged) {
   std::string sent = tmux.Dir + "/sent";
   tmux.Run("pipe-pane -O -t qx 'cat > " + sent + "'");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(ReadFile(sent), "");  // the screen has not moved: nothing drawn
+  EXPECT_EQ(Slurp(sent), "");  // the screen has not moved: nothing drawn
   tmux.Run("send-keys -t qx x");
   ASSERT_TRUE(tmux.WaitFor("\nX\n"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  std::string one = ReadFile(sent);
+  std::string one = Slurp(sent);
   EXPECT_NE(one.find('X'), std::string::npos);
   EXPECT_LT(one.size(), 40u) << one;
   EXPECT_EQ(one.find("READY"), std::string::npos);
   tmux.Run("send-keys -t qx b");
-  for (int i = 0; i < 100 && ReadFile(sent).find('\a') == std::string::npos; ++i) {
+  for (int i = 0; i < 100 && Slurp(sent).find('\a') == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_NE(ReadFile(sent).find('\a'), std::string::npos);  // BEL rings the terminal's bell
+  EXPECT_NE(Slurp(sent).find('\a'), std::string::npos);  // BEL rings the terminal's bell
   tmux.Run("pipe-pane -t qx");
   tmux.Run("send-keys -t qx q");
   ASSERT_TRUE(tmux.WaitForFile(tmux.Dir + "/keys"));
@@ -249,7 +243,7 @@ TEST_P(LocalTerminalTest, SmallTerminalGetsAMessageUntilResized) {
   EXPECT_EQ(tmux.Capture("").find("at least"), std::string::npos);
   tmux.Run("send-keys -t qx q");
   ASSERT_TRUE(tmux.WaitForFile(tmux.Dir + "/keys"));
-  EXPECT_EQ(ReadFile(tmux.Dir + "/keys"), "(71,00)\nmodes restored\n");
+  EXPECT_EQ(Slurp(tmux.Dir + "/keys"), "(71,00)\nmodes restored\n");
 }
 
 TEST_F(TmuxTest, TerminalsThatCannotShowTheScreenAreRefused) {
@@ -265,7 +259,7 @@ TEST_F(TmuxTest, TerminalsThatCannotShowTheScreenAreRefused) {
     remove((tmux.Dir + "/keys").c_str());
     StartChild(80, 25, c.term);
     ASSERT_TRUE(tmux.WaitForFile(tmux.Dir + "/keys")) << c.term;
-    EXPECT_EQ(ReadFile(tmux.Dir + "/keys"), c.error);
+    EXPECT_EQ(Slurp(tmux.Dir + "/keys"), c.error);
     tmux.Run("kill-server > /dev/null 2>&1");
   }
 }
