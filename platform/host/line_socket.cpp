@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/fd_transfer.h"
 #include "platform/host/line_transports.h"
 
 namespace {
@@ -17,25 +18,12 @@ struct StreamTransport : Transport {
 
   long Read(uint8_t* buffer, size_t capacity) override {
     if (Fd < 0) return -1;
-    while (true) {
-      ssize_t n = recv(Fd, buffer, capacity, MSG_DONTWAIT);
-      if (n > 0) return n;
-      if (n == 0) return -1;
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-      return -1;
-    }
+    return TransferOnce([&] { return recv(Fd, buffer, capacity, MSG_DONTWAIT); }, true);
   }
 
   long Write(const uint8_t* data, size_t length) override {
     if (Fd < 0) return -1;
-    while (true) {
-      ssize_t n = send(Fd, data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
-      if (n >= 0) return n;
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-      return -1;
-    }
+    return TransferOnce([&] { return send(Fd, data, length, MSG_DONTWAIT | MSG_NOSIGNAL); }, false);
   }
 
   bool Connected() override { return Fd >= 0; }

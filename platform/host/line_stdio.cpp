@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/host/fd_transfer.h"
 #include "platform/host/line_stdio.h"
 #include "platform/host/line_transports.h"
 
@@ -20,27 +21,17 @@ struct StdioTransport : Transport {
 
   long Read(uint8_t* buffer, size_t capacity) override {
     if (Ended()) return -1;
-    while (true) {
-      ssize_t n = read(InFd, buffer, capacity);
-      if (n > 0) return n;
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-      // EOF, or EIO from a pty whose other side has gone.
-      Gone = true;
-      return -1;
-    }
+    long n = TransferOnce([&] { return read(InFd, buffer, capacity); }, true);
+    // EOF, or EIO from a pty whose other side has gone.
+    if (n < 0) Gone = true;
+    return n;
   }
 
   long Write(const uint8_t* data, size_t length) override {
     if (Ended()) return -1;
-    while (true) {
-      ssize_t n = write(OutFd, data, length);
-      if (n >= 0) return n;
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-      Gone = true;
-      return -1;
-    }
+    long n = TransferOnce([&] { return write(OutFd, data, length); }, false);
+    if (n < 0) Gone = true;
+    return n;
   }
 
   bool Connected() override { return !Ended(); }
