@@ -13,21 +13,17 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/node_dir.h"
+
 namespace {
 
-struct Node {
+struct Node : NodeDir {
   Node() {
-    char name[] = "/tmp/qx_lines_node_XXXXXX";
-    Path = mkdtemp(name);
-    std::ifstream questions(std::string(QX_BINARY_DIR) + "/QUORIXTG.DAT", std::ios::binary);
-    std::ofstream(Path + "/QUORIXTG.DAT", std::ios::binary) << questions.rdbuf();
     // A remote caller at 2400 baud on COM1, 30 minutes, no colour.
-    std::ofstream(Path + "/MVDOORS.DAT", std::ios::binary)
-        << "0\r\nJohn Caller\r\n\r\n\r\n2400\r\n1\r\n\r\n\r\n\r\nFALSE\r\n50\r\n\r\n\r\n30\r\n"
-           "\r\n\r\n\r\n\r\nFALSE\r\n2400\r\n";
+    Write("MVDOORS.DAT",
+          "0\r\nJohn Caller\r\n\r\n\r\n2400\r\n1\r\n\r\n\r\n\r\nFALSE\r\n50\r\n\r\n\r\n30\r\n"
+          "\r\n\r\n\r\n\r\nFALSE\r\n2400\r\n");
   }
-  ~Node() { std::system(("rm -rf " + Path).c_str()); }
-  std::string Path;
 };
 
 struct Call {
