@@ -24,20 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-std::string RemoteDoorFile(const DoorFileFields& f) {
-  std::vector<std::string> lines(20, "");
-  lines[0] = "0";
-  lines[1] = f.Name;
-  lines[4] = f.Rate;
-  lines[5] = f.Port;
-  lines[9] = f.Ansi;
-  lines[10] = f.Security;
-  lines[13] = f.Minutes;
-  lines[18] = f.UseConnectRate;
-  lines[19] = f.PortRate;
-  return CrLf(lines);
-}
-
 int FreeTcpPort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};

@@ -8,20 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/door_file.h"
 #include "tests/support/node_dir.h"
-
-// The fields of the host's door file that the door reads; the others are empty.
-struct DoorFileFields {
-  std::string Name = "JOE CALLER";
-  std::string Rate = "38400";  // line 5; 0 is local play
-  std::string Port = "1";      // line 6
-  std::string Ansi = "TRUE";   // line 10
-  std::string Security = "10";
-  std::string Minutes = "30";
-  std::string UseConnectRate = "FALSE";  // line 19
-  std::string PortRate = "38400";        // line 20
-};
-std::string RemoteDoorFile(const DoorFileFields& fields = {});
 
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 int FreeTcpPort();

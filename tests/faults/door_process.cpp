@@ -13,6 +13,8 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/door_file.h"
+
 pid_t StartDoor(const NodeDir& dir, const DoorStart& start) {
   return StartQuorix(dir, start.Args, [&start] {
     if (start.CallerFd >= 0) fcntl(start.CallerFd, F_SETFD, 0);
@@ -38,17 +40,11 @@ bool WaitForFile(const std::string& path, int boundSeconds) {
 }
 
 std::string DoorFileFor(const std::string& name, int rate) {
-  std::vector<std::string> lines(20, "");
-  lines[0] = "0";
-  lines[1] = name;
-  lines[4] = std::to_string(rate);
-  lines[5] = "1";
-  lines[9] = "FALSE";
-  lines[10] = "10";
-  lines[13] = "30";
-  lines[18] = "FALSE";
-  lines[19] = std::to_string(rate);
-  return CrLf(lines);
+  DoorFileFields fields;
+  fields.Name = name;
+  fields.Rate = fields.PortRate = std::to_string(rate);
+  fields.Ansi = "FALSE";
+  return RemoteDoorFile(fields);
 }
 
 TcpCaller::TcpCaller() {

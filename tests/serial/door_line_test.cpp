@@ -14,18 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/door_file.h"
+#include "tests/support/files.h"
+
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Spit(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 struct Node {
   std::string Path;
@@ -40,19 +32,12 @@ struct Node {
 // A remote caller on COM1 at 2400, ANSI off: the twenty lines of the host's
 // door file with the ones the door reads filled in.
 std::string DoorFile() {
-  std::vector<std::string> lines(20, "");
-  lines[0] = "0";
-  lines[1] = "TEST CALLER";
-  lines[4] = "2400";
-  lines[5] = "1";
-  lines[9] = "FALSE";
-  lines[10] = "10";
-  lines[13] = "30";
-  lines[18] = "TRUE";
-  lines[19] = "2400";
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
+  DoorFileFields fields;
+  fields.Name = "TEST CALLER";
+  fields.Rate = fields.PortRate = "2400";
+  fields.Ansi = "FALSE";
+  fields.UseConnectRate = "TRUE";
+  return RemoteDoorFile(fields);
 }
 
 // Runs the door in the node; a run that outlives the bound is killed and
