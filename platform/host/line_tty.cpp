@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/pending_bytes.h"
 #include "platform/pc/clock.h"
 
 namespace {
@@ -114,13 +115,7 @@ void TtyLine::Send(uint8_t byte) {
 }
 
 bool TtyLine::Receive(uint8_t& byte) {
-  if (InputStart >= Input.size()) return false;
-  byte = static_cast<uint8_t>(Input[InputStart++]);
-  if (InputStart == Input.size()) {
-    Input.clear();
-    InputStart = 0;
-  }
-  return true;
+  return TakePendingByte(Input, InputStart, byte);
 }
 
 uint8_t TtyLine::ModemInputs() {

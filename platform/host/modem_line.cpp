@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/host/pending_bytes.h"
 #include "platform/pc/clock.h"
 
 ModemLine::ModemLine(std::unique_ptr<Transport> transport, const LineSpec& lineSpec)
@@ -112,13 +113,7 @@ bool ModemLine::Receive(uint8_t& byte) {
     return true;
   }
   // In command mode the caller's bytes wait; the door hears only the modem.
-  if (!Modem.InDataMode() || ReceivedStart >= Received.size()) return false;
-  byte = static_cast<uint8_t>(Received[ReceivedStart++]);
-  if (ReceivedStart == Received.size()) {
-    Received.clear();
-    ReceivedStart = 0;
-  }
-  return true;
+  return Modem.InDataMode() && TakePendingByte(Received, ReceivedStart, byte);
 }
 
 uint8_t ModemLine::ModemInputs() {
