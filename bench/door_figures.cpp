@@ -154,6 +154,19 @@ std::string Fmt(const char* f, double a) {
   return b;
 }
 
+// The door in a remote node with its caller at the first question: the colour
+// question answered no. {door's pid, caller's end}; the pid is -1 when the
+// answer could not be sent.
+std::pair<pid_t, int> StartRemoteGame(const std::string& dir) {
+  auto [caller, doorEnd] = TcpPair();
+  pid_t pid = SpawnRemote(dir, doorEnd);
+  close(doorEnd);
+  ReadUntil(caller, "[y/n]");
+  if (write(caller, "n", 1) != 1) return {-1, caller};
+  ReadUntil(caller, "]? ");
+  return {pid, caller};
+}
+
 void EndDoor(pid_t pid, int callerFd, rusage* usage = nullptr) {
   if (callerFd >= 0) close(callerFd);
   int status;
@@ -219,14 +232,10 @@ bool TimeOf(int fd, std::string& got, const std::string& text, Clock::time_point
 // next question screen, all through the door's one-byte output ring.
 void KeyToVerdictAndScreen() {
   std::string dir = MakeNode(true);
-  auto [caller, doorEnd] = TcpPair();
-  pid_t pid = SpawnRemote(dir, doorEnd);
-  close(doorEnd);
-  ReadUntil(caller, "[y/n]");
-  if (write(caller, "n", 1) != 1) return;
+  auto [pid, caller] = StartRemoteGame(dir);
+  if (pid < 0) return;
   std::vector<double> firstByte, verdict, screen, whole;
   std::string lastScreen;
-  ReadUntil(caller, "]? ");
   for (int i = 0; i < 100; ++i) {
     char key = static_cast<char>('1' + i % 4);
     auto t0 = Clock::now();
@@ -456,12 +465,8 @@ void IdleCpu() {
 
   // One remote node waiting for an answer.
   std::string dir = MakeNode(true);
-  auto [caller, doorEnd] = TcpPair();
-  pid_t pid = SpawnRemote(dir, doorEnd);
-  close(doorEnd);
-  ReadUntil(caller, "[y/n]");
-  if (write(caller, "n", 1) != 1) return;
-  ReadUntil(caller, "]? ");
+  auto [pid, caller] = StartRemoteGame(dir);
+  if (pid < 0) return;
   Idle remote = IdleOf({pid}, 6);
   EndDoor(pid, caller);
 
