@@ -62,7 +62,12 @@ void SendScreens(benchmark::State& state, uint16_t outSize) {
     for (char c : screen) {
       if (!PutByte(1, static_cast<uint8_t>(c))) lost = true;
     }
-    while (reader.Count.load() < total) Checkpoint();
+    // The reader is a thread of this program, not a descriptor the idle
+    // poll could wake on: the wait keeps the machine from idling.
+    while (reader.Count.load() < total) {
+      NoteWaited();
+      Checkpoint();
+    }
   }
   if (lost) state.SkipWithError("PutByte timed out");
   state.SetBytesProcessed(static_cast<int64_t>(total));
