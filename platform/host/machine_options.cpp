@@ -304,7 +304,7 @@ std::string MachineUsageText() {
          "  --com1=LINE .. --com4=LINE  attach a line to a COM port:\n"
          "        listen:[HOST:]PORT, connect:HOST:PORT, socket:FD, stdio,\n"
          "        tty:DEVICE, script:FILE; flags after commas: telnet, raw,\n"
-         "        utf8, capture=FILE, pace\n"
+         "        utf8, capture=FILE, pace, stall=SECONDS\n"
          "  --console=tty|none   the local screen and keyboard (default tty when\n"
          "                       standard input and output are terminals)\n"
          "  --screen=FILE        at exit, write the local screen as text to FILE\n"
