@@ -178,7 +178,15 @@ bool TtyLine::Pump() {
     if (n > 0) {
       OutputStart += static_cast<size_t>(n);
       Stall.Moved();
-      if (OutputStart == Output.size()) Output.clear(), OutputStart = 0;
+      if (OutputStart == Output.size()) {
+        Output.clear();
+        OutputStart = 0;
+      } else if (OutputStart >= OutputLimit) {
+        // A device that never quite catches up must not grow the buffer
+        // by what it has already taken.
+        Output.erase(0, OutputStart);
+        OutputStart = 0;
+      }
       moved = true;
     } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
       Gone = true;
