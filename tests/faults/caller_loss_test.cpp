@@ -25,29 +25,42 @@ std::vector<std::string> RemoteArgs(const TcpCaller& caller, Phase phase) {
           "--com1=socket:" + std::to_string(caller.Door) + PhaseLineFlags(phase)};
 }
 
-// One phase a test: a gone caller at the colour question or the ENTER
-// prompt may hold the door for the prompt's whole wait.
+// What happened when a caller brought the door to a phase and then left.
+struct LeaveResult {
+  bool Reached = false;  // the door came to the phase
+  int Code = -1;         // its exit code; -1 while still running after the bound
+  std::string Seen;      // what the caller received
+  std::string Err;       // the door's standard error
+};
+
+LeaveResult LeaveAt(Phase phase, Leave leave, int boundSeconds) {
+  NodeDir node;
+  node.Write("MVDOORS.DAT", DoorFileFor("TEST CALLER", PhaseRate(phase)));
+  TcpCaller caller;
+  LeaveResult result;
+  if (caller.Door < 0) return result;
+  pid_t pid = StartDoor(node, {RemoteArgs(caller, phase), caller.Door});
+  caller.CloseDoorEnd();
+  result.Reached = CallerReaches(caller, phase);
+  if (leave == Leave::Close)
+    caller.Close();
+  else
+    caller.Reset();
+  result.Code = WaitDoor(pid, boundSeconds);
+  result.Seen = caller.Seen;
+  result.Err = node.Read(".stderr");
+  return result;
+}
+
+// One phase a test, both ways of leaving, with a generous bound.
 class CallerLeaves : public testing::TestWithParam<Phase> {};
 
 TEST_P(CallerLeaves, DoorEndsWithCodeZero) {
-  const Phase phase = GetParam();
   for (Leave leave : {Leave::Close, Leave::Reset}) {
     SCOPED_TRACE(leave == Leave::Close ? "caller closes" : "caller resets");
-    NodeDir node;
-    node.Write("MVDOORS.DAT", DoorFileFor("TEST CALLER", PhaseRate(phase)));
-    TcpCaller caller;
-    ASSERT_GE(caller.Door, 0);
-    pid_t pid = StartDoor(node, {RemoteArgs(caller, phase), caller.Door});
-    caller.CloseDoorEnd();
-    bool reached = CallerReaches(caller, phase);
-    if (leave == Leave::Close)
-      caller.Close();
-    else
-      caller.Reset();
-    int code = WaitDoor(pid, PromptSeconds + 60);
-    ASSERT_TRUE(reached) << "the door never reached the phase; caller saw: " << caller.Seen;
-    EXPECT_EQ(code, 0) << "exit code (-1: still running after the bound); stderr: "
-                       << node.Read(".stderr");
+    LeaveResult r = LeaveAt(GetParam(), leave, PromptSeconds + 60);
+    ASSERT_TRUE(r.Reached) << "the door never reached the phase; caller saw: " << r.Seen;
+    EXPECT_EQ(r.Code, 0) << "exit code (-1: still running after the bound); stderr: " << r.Err;
   }
 }
 
@@ -69,18 +82,10 @@ TEST(CallerLoss, GoneCallerIsNoticedPromptlyAtEachPhase) {
                           Phase::TopTenEnter};
   for (Phase phase : phases) {
     SCOPED_TRACE(PhaseName(phase));
-    NodeDir node;
-    node.Write("MVDOORS.DAT", DoorFileFor("TEST CALLER", PhaseRate(phase)));
-    TcpCaller caller;
-    ASSERT_GE(caller.Door, 0);
-    pid_t pid = StartDoor(node, {RemoteArgs(caller, phase), caller.Door});
-    caller.CloseDoorEnd();
-    bool reached = CallerReaches(caller, phase);
-    caller.Reset();
-    int code = WaitDoor(pid, PromptSeconds);
-    ASSERT_TRUE(reached) << caller.Seen;
-    EXPECT_EQ(code, 0) << "the door was still running " << PromptSeconds
-                       << " s after its caller had gone (-1), or ended with this code";
+    LeaveResult r = LeaveAt(phase, Leave::Reset, PromptSeconds);
+    ASSERT_TRUE(r.Reached) << r.Seen;
+    EXPECT_EQ(r.Code, 0) << "the door was still running " << PromptSeconds
+                         << " s after its caller had gone (-1), or ended with this code";
   }
 }
 

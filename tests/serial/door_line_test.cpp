@@ -1,21 +1,18 @@
 // The real binary with a caller on COM1: the door's driver against the
 // machine's scripted caller and virtual modem, on the virtual clock.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/door_file.h"
 #include "tests/support/files.h"
+#include "tests/support/node_dir.h"
 
 namespace {
 
@@ -57,17 +54,7 @@ int RunDoorIn(const Node& node, const std::vector<std::string>& args, int boundS
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return WaitChild(pid, boundSeconds);
 }
 
 struct RemoteCase {
