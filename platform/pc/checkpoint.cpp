@@ -11,6 +11,10 @@ namespace {
 // system calls, so it runs only every so many checkpoints or so much time.
 constexpr int PumpEveryCheckpoints = 64;
 constexpr auto PumpEveryRealTime = std::chrono::microseconds(250);
+// A clock read costs about as much as the rest of a checkpoint, and
+// checkpoints come far closer together than the real-time bound: the clock
+// is read only at every so many, where the bound can have passed.
+constexpr int ClockReadEveryCheckpoints = 16;
 constexpr int MaxDeviceSteps = 16;
 
 using RealClock = std::chrono::steady_clock;
@@ -43,7 +47,8 @@ bool RunPump(int maxBlockMs) {
 bool PumpIsDue() {
   if (State.SincePump >= PumpEveryCheckpoints) return true;
   // On the virtual clock by count only, so that runs repeat exactly.
-  return !ClockIsVirtual() && RealClock::now() - State.LastPump >= PumpEveryRealTime;
+  if (ClockIsVirtual() || State.SincePump % ClockReadEveryCheckpoints != 0) return false;
+  return RealClock::now() - State.LastPump >= PumpEveryRealTime;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/pc/clock.h"
@@ -122,6 +124,15 @@ TEST(CheckpointRealClockTest, PumpRunsOnCountOrTimeWhicheverComesFirst) {
   for (int i = 0; i < 640; ++i) Checkpoint();
   EXPECT_GE(Pumps.Allowances.size(), 10u) << "at least every 64 checkpoints";
   for (int allowance : Pumps.Allowances) EXPECT_EQ(allowance, 0);
+
+  // Checkpoints far apart (a long DOS call between them) pump on time well
+  // before the count: within the clock-read stride of 16.
+  Pumps = PumpLog{};
+  for (int i = 0; i < 16; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    Checkpoint();
+  }
+  EXPECT_GE(Pumps.Allowances.size(), 1u) << "pumped on time";
   ResetMachineForTests();
 }
 
