@@ -3,12 +3,20 @@
 # shellcheck shell=bash
 
 QX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-QX_JOBS="$(nproc 2>/dev/null || echo 4)"
+# Build jobs at a time: QX_JOBS from the environment, else the processor count.
+QX_JOBS="${QX_JOBS:-$(nproc 2>/dev/null || echo 4)}"
+if ! [[ "$QX_JOBS" =~ ^[1-9][0-9]*$ ]]; then
+  echo "QX_JOBS must be a whole number of build jobs, 1 or more, not '$QX_JOBS'" >&2
+  exit 2
+fi
 
 # Debian 12 packages: toolchain, GoogleTest, Google Benchmark, ncurses,
-# libtelnet, and what the end-to-end tests drive (tmux, a telnet client).
+# libtelnet, ICU and nlohmann-json for the question importer, mandoc to
+# check the man pages, and what the end-to-end tests drive (tmux, a telnet
+# client, systemd-socket-activate).
 QX_PACKAGES=(g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libncurses-dev libtelnet-dev tmux telnet clang clang-format libclang-rt-14-dev python3)
+  libncurses-dev libtelnet-dev libicu-dev nlohmann-json3-dev mandoc tmux telnet systemd clang
+  clang-format libclang-rt-14-dev python3)
 
 qx_missing_packages() {
   local p

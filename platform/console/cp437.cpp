@@ -81,9 +81,9 @@ const GlyphTable& Glyphs() {
   return table;
 }
 
-// Decodes one UTF-8 character at text[pos]; false on a malformed one
-// (overlong forms, surrogates and values beyond U+10FFFF included).
-bool DecodeUtf8(const std::string& text, size_t& pos, uint32_t& cp) {
+}  // namespace
+
+bool DecodeUtf8Char(const std::string& text, size_t& pos, uint32_t& cp) {
   uint8_t lead = static_cast<uint8_t>(text[pos]);
   int extra;
   if (lead < 0x80) {
@@ -109,8 +109,6 @@ bool DecodeUtf8(const std::string& text, size_t& pos, uint32_t& cp) {
   pos += extra + 1;
   return true;
 }
-
-}  // namespace
 
 bool Utf8CodePointValid(uint32_t codePoint, int length) {
   static const uint32_t Smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
@@ -161,7 +159,7 @@ bool Utf8ToCp437(const std::string& utf8, std::string& bytes, size_t& badOffset)
     size_t start = pos;
     uint32_t cp;
     uint8_t b;
-    if (!DecodeUtf8(utf8, pos, cp) || !Cp437FromCodePoint(cp, b)) {
+    if (!DecodeUtf8Char(utf8, pos, cp) || !Cp437FromCodePoint(cp, b)) {
       badOffset = start;
       return false;
     }

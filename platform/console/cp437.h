@@ -15,6 +15,10 @@ bool Cp437FromCodePoint(uint32_t codePoint, uint8_t& b);
 // character) on malformed UTF-8 or a character with no CP437 form.
 std::string Cp437ToUtf8(const std::string& bytes);
 bool Utf8ToCp437(const std::string& utf8, std::string& bytes, size_t& badOffset);
+// Decodes the UTF-8 character at text[pos] and moves pos past it; false on
+// a malformed one (overlong forms, surrogates and values beyond U+10FFFF
+// included), with pos unchanged.
+bool DecodeUtf8Char(const std::string& text, size_t& pos, uint32_t& cp);
 // Whether a code point decoded from a UTF-8 sequence of length bytes (1 to
 // 4) is a character: in its shortest form, at most U+10FFFF, no surrogate.
 bool Utf8CodePointValid(uint32_t codePoint, int length);

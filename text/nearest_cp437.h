@@ -1,0 +1,23 @@
+#pragma once
+// UTF-8 text from outside (imported questions, a caller's name from a BBS)
+// as code page 437 for the door: what CP437 draws stays itself, accents
+// included; anything else becomes its nearest ASCII. The result never
+// holds a control byte, so the door sends nothing a terminal would act on.
+#include <cstdint>
+#include <string>
+
+struct Cp437Conversion {
+  std::string Bytes;  // the CP437 text
+  int Changed = 0;    // characters written as their nearest ASCII (a control as a blank)
+  int Unknown = 0;    // characters with no ASCII form either, written as "?"
+  int Malformed = 0;  // bytes that are not UTF-8, written as "?"
+};
+
+Cp437Conversion NearestCp437(const std::string& utf8);
+
+// Bytes below 20h and 7Fh: the door sends them to the caller as they are,
+// and a terminal acts on them (bell, line ends, ESC sequences, the modem's
+// escape character) instead of showing a glyph.
+inline bool IsControlByte(uint8_t b) {
+  return b < 0x20 || b == 0x7F;
+}
