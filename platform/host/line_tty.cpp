@@ -2,8 +2,8 @@
 #include "platform/host/line_tty.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,13 +49,13 @@ bool TtyLine::Open(std::string& error) {
     error = Device + ": " + std::strerror(errno);
     return false;
   }
-  termios t;
-  if (!isatty(Fd) || tcgetattr(Fd, &t) != 0) {
+  if (!isatty(Fd) || tcgetattr(Fd, &Found) != 0) {
     error = Device + ": not a tty";
     close(Fd);
     Fd = -1;
     return false;
   }
+  termios t = Found;
   cfmakeraw(&t);
   // The carrier is watched through the modem lines, never by the tty
   // driver hanging the device up.
@@ -69,8 +69,7 @@ bool TtyLine::Open(std::string& error) {
   HasModemLines = ioctl(Fd, TIOCMGET, &lines) == 0;
   ReadModemLines(ClockMillis());
   if (!Capture.Open(error)) {
-    close(Fd);
-    Fd = -1;
+    Shut();
     return false;
   }
   return true;
@@ -81,9 +80,22 @@ void TtyLine::Shut() {
     // Leave nothing the door sent behind if the device takes it now.
     if (OutputStart < Output.size())
       (void)!write(Fd, Output.data() + OutputStart, Output.size() - OutputStart);
+    // The bytes still in the kernel's queue go out at the door's rate and
+    // framing, within a bound of real time so that a stalled device cannot
+    // hold the end.
+    int queued = 0;
+    for (int waited = 0; waited < ShutDrainMs && !Gone; waited += 10) {
+      if (ioctl(Fd, TIOCOUTQ, &queued) != 0 || queued == 0) break;
+      poll(nullptr, 0, 10);
+    }
+    // The device goes back as it was found: a BBS that keeps it gets its
+    // echo, line ends and hang-up on carrier loss back.
+    tcsetattr(Fd, TCSANOW, &Found);
     close(Fd);
   }
   Fd = -1;
+  Output.clear();
+  OutputStart = 0;
   Capture.Close();
 }
 

@@ -2,7 +2,10 @@
 // tty:DEVICE, a real serial device wired straight to the UART (no modem):
 // termios raw, rate and framing from the divisor and LCR, DTR and RTS from
 // MCR, CTS, DSR and DCD from the device. A device without modem lines (a
-// pty) shows CTS and DSR on, and DCD while its other side is open.
+// pty) shows CTS and DSR on, and DCD while its other side is open. The
+// device's termios as found is put back when the line shuts.
+#include <termios.h>
+
 #include <cstdint>
 #include <string>
 
@@ -11,8 +14,6 @@
 #include "platform/host/line_spec.h"
 #include "platform/host/line_stall.h"
 #include "platform/pc/uart8250.h"
-
-struct termios;
 
 // The nearest rate a tty has to 115200/divisor, and the word length, stop
 // bits and parity of an 8250 line control byte, into t.
@@ -24,6 +25,9 @@ struct TtyLine : UartLine, HostAgent {
   static constexpr size_t ReadChunk = 4096;
   // How often the modem lines are read from the device.
   static constexpr int64_t ModemPollMs = 10;
+  // Real time the kernel may take to send what the door wrote last, before
+  // the termios found at open goes back on the device.
+  static constexpr int ShutDrainMs = 2000;
 
   explicit TtyLine(const LineSpec& lineSpec);
   ~TtyLine() override;
@@ -47,6 +51,7 @@ struct TtyLine : UartLine, HostAgent {
   int Fd = -1;
   bool HasModemLines = false;
   bool Gone = false;  // the device failed or a pty's other side closed
+  termios Found{};    // the device's termios at open, put back at shut
   uint8_t Inputs = 0x30;
   int64_t LastModemPollMs = -1;
   LineStall Stall;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,27 +12,11 @@
 #include "platform/host/modem_line.h"
 #include "platform/pc/machine_reset.h"
 #include "tests/lines/line_harness.h"
+#include "tests/lines/pty.h"
 
 namespace {
 
 constexpr uint8_t Dcd = 0x80;
-
-struct Pty {
-  Pty() {
-    Master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0) return;
-    Name = ptsname(Master);
-  }
-  ~Pty() {
-    if (Master >= 0) close(Master);
-  }
-  void CloseMaster() {
-    close(Master);
-    Master = -1;
-  }
-  int Master = -1;
-  std::string Name;
-};
 
 struct PtyLinesTest : ::testing::Test {
   void SetUp() override {
