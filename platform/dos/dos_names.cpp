@@ -59,12 +59,12 @@ int CurrentDrive(const std::string& cwd) {
 // The entry of directory that name stands for: the exact name first, else
 // the first one that matches without case.
 bool MatchEntry(const std::string& directory, const std::string& name, HostEntry& entry) {
-  if (HostStatPath(Join(directory, name), entry)) {
+  if (HostFiles.StatPath(Join(directory, name), entry)) {
     entry.Name = name;
     return true;
   }
   std::vector<HostEntry> entries;
-  if (!HostListDirectory(directory, entries)) return false;
+  if (!HostFiles.ListDirectory(directory, entries)) return false;
   for (const HostEntry& e : entries) {
     if (SameNameIgnoringCase(e.Name, name)) {
       entry = e;
@@ -100,7 +100,7 @@ void MapDrive(char letter, const std::string& hostDirectory) {
   if (d < 0 || d >= 26) return;
   std::string directory = hostDirectory;
   if (!directory.empty() && directory[0] != '/') {
-    directory = Join(HostCurrentDirectory(), directory);
+    directory = Join(HostFiles.CurrentDirectory(), directory);
   }
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   DriveDirectory[d] = directory;
@@ -124,7 +124,7 @@ uint16_t ResolveDosName(const char* name, bool patternLast, ResolvedName& resolv
 
   // The walk starts in the current directory (or the drive's root) and may
   // climb with ".." no higher than the floor.
-  std::string cwd = HostCurrentDirectory();
+  std::string cwd = HostFiles.CurrentDirectory();
   int current = CurrentDrive(cwd);
   std::string floor;
   std::vector<std::string> parts;
@@ -176,7 +176,7 @@ uint16_t ResolveDosName(const char* name, bool patternLast, ResolvedName& resolv
   }
   if (!ValidComponent(last, patternLast)) return DosPathNotFound;
   HostEntry dirEntry;
-  if (!HostStatPath(directory, dirEntry) || !dirEntry.IsDirectory) return DosPathNotFound;
+  if (!HostFiles.StatPath(directory, dirEntry) || !dirEntry.IsDirectory) return DosPathNotFound;
 
   resolved.Directory = directory;
   resolved.Last = last;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host/host_files.h"
+#include "platform/dos/host_file_calls.h"
 
 // Longer DOS names are refused with "path not found"; DOS itself takes 64
 // characters of path and a 12-character name.

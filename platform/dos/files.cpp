@@ -3,9 +3,9 @@
 
 #include "platform/dos/dos_names.h"
 #include "platform/dos/find.h"
+#include "platform/dos/host_file_calls.h"
 #include "platform/dos/sharing.h"
 #include "platform/dos/system.h"
-#include "platform/host/host_files.h"
 #include "platform/pc/checkpoint.h"
 
 namespace {
@@ -62,10 +62,10 @@ uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle) {
   if (!FreeHandle(slot)) return DosTooManyOpenFiles;
 
   int fd;
-  if (uint16_t error = HostOpenFile(resolved.HostPath, access != 0, false, fd)) return error;
+  if (uint16_t error = HostFiles.OpenFile(resolved.HostPath, access != 0, false, fd)) return error;
   if (SharingLoaded()) {
-    if (uint16_t error = TakeShareLocks(fd, access, sharing, HostDescriptorReadOnly(fd))) {
-      HostCloseFile(fd);
+    if (uint16_t error = TakeShareLocks(fd, access, sharing, HostFiles.DescriptorReadOnly(fd))) {
+      HostFiles.CloseFile(fd);
       return error;
     }
   }
@@ -86,19 +86,19 @@ uint16_t DosCreate(const char* name, uint8_t attribute, uint16_t& handle) {
   if (!FreeHandle(slot)) return DosTooManyOpenFiles;
 
   int fd;
-  if (uint16_t error = HostOpenFile(resolved.HostPath, true, true, fd)) return error;
+  if (uint16_t error = HostFiles.OpenFile(resolved.HostPath, true, true, fd)) return error;
   // The file is cut only once the sharing rules allow this open, so that a
   // refused create leaves another node's file whole.
   if (SharingLoaded()) {
     if (uint16_t error = TakeShareLocks(fd, 2, 0, false)) {
-      HostCloseFile(fd);
+      HostFiles.CloseFile(fd);
       return error;
     }
   }
-  uint16_t error = HostTruncateAt(fd, 0);
-  if (!error && (attribute & AttrReadOnly)) error = HostMakeReadOnly(fd);
+  uint16_t error = HostFiles.TruncateAt(fd, 0);
+  if (!error && (attribute & AttrReadOnly)) error = HostFiles.MakeReadOnly(fd);
   if (error) {
-    HostCloseFile(fd);
+    HostFiles.CloseFile(fd);
     return error;
   }
   Handles[slot] = DosHandle{true, fd, true, true};
@@ -114,7 +114,7 @@ uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) 
   if (!h->CanRead) return DosAccessDenied;
   if (count == 0) return DosOk;
   uint32_t got = 0;
-  uint16_t error = HostRead(h->Fd, buffer, count, got);
+  uint16_t error = HostFiles.Read(h->Fd, buffer, count, got);
   done = static_cast<uint16_t>(got);
   return error;
 }
@@ -128,11 +128,11 @@ uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t&
   if (count == 0) {
     // As on DOS, a write of nothing sets the file's length to the position.
     uint64_t position;
-    if (uint16_t error = HostSeek(h->Fd, 0, 1, position)) return error;
-    return HostTruncateAt(h->Fd, position);
+    if (uint16_t error = HostFiles.Seek(h->Fd, 0, 1, position)) return error;
+    return HostFiles.TruncateAt(h->Fd, position);
   }
   uint32_t put = 0;
-  uint16_t error = HostWrite(h->Fd, buffer, count, put);
+  uint16_t error = HostFiles.Write(h->Fd, buffer, count, put);
   done = static_cast<uint16_t>(put);
   return error;
 }
@@ -141,9 +141,9 @@ uint16_t DosClose(uint16_t handle) {
   Checkpoint();
   DosHandle* h = Lookup(handle);
   if (!h) return DosInvalidHandle;
-  HostCloseFile(h->Fd);
+  const int fd = h->Fd;
   *h = DosHandle();
-  return DosOk;
+  return HostFiles.CloseFile(fd);
 }
 
 uint16_t DosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& position) {
@@ -152,7 +152,7 @@ uint16_t DosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& posi
   if (!h) return DosInvalidHandle;
   if (origin > 2) return DosInvalidFunction;
   uint64_t at;
-  if (uint16_t error = HostSeek(h->Fd, offset, origin, at)) return error;
+  if (uint16_t error = HostFiles.Seek(h->Fd, offset, origin, at)) return error;
   if (at > 0xFFFFFFFFu) return DosInvalidFunction;
   position = static_cast<uint32_t>(at);
   return DosOk;
@@ -163,7 +163,7 @@ uint16_t DosFileSize(uint16_t handle, uint32_t& size) {
   DosHandle* h = Lookup(handle);
   if (!h) return DosInvalidHandle;
   uint64_t length;
-  if (uint16_t error = HostFileSize(h->Fd, length)) return error;
+  if (uint16_t error = HostFiles.FileSize(h->Fd, length)) return error;
   size = length > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(length);
   return DosOk;
 }
@@ -172,7 +172,7 @@ uint16_t DosCommit(uint16_t handle) {
   Checkpoint();
   DosHandle* h = Lookup(handle);
   if (!h) return DosInvalidHandle;
-  return HostSync(h->Fd);
+  return HostFiles.Sync(h->Fd);
 }
 
 uint16_t DosDelete(const char* name) {
@@ -184,13 +184,13 @@ uint16_t DosDelete(const char* name) {
   if (SharingLoaded()) {
     // With sharing, a file that someone has open cannot be deleted.
     int fd;
-    if (HostOpenFile(resolved.HostPath, false, false, fd) == DosOk) {
+    if (HostFiles.OpenFile(resolved.HostPath, false, false, fd) == DosOk) {
       bool busy = FileOpenElsewhere(fd);
-      HostCloseFile(fd);
+      HostFiles.CloseFile(fd);
       if (busy) return DosAccessDenied;
     }
   }
-  return HostDelete(resolved.HostPath);
+  return HostFiles.Delete(resolved.HostPath);
 }
 
 uint16_t DosRename(const char* from, const char* to) {
@@ -200,7 +200,7 @@ uint16_t DosRename(const char* from, const char* to) {
   if (!source.Exists) return DosFileNotFound;
   if (uint16_t error = ResolveDosName(to, false, target)) return error;
   if (target.Exists) return DosAccessDenied;
-  return HostRename(source.HostPath, target.HostPath, false);
+  return HostFiles.Rename(source.HostPath, target.HostPath, false);
 }
 
 uint16_t DosReplace(const char* from, const char* to) {
@@ -211,7 +211,7 @@ uint16_t DosReplace(const char* from, const char* to) {
     return source.Exists ? DosAccessDenied : DosFileNotFound;
   if (uint16_t error = ResolveDosName(to, false, target)) return error;
   if (target.Exists && (!target.Entry.IsRegular || target.Entry.ReadOnly)) return DosAccessDenied;
-  return HostRename(source.HostPath, target.HostPath, true);
+  return HostFiles.Rename(source.HostPath, target.HostPath, true);
 }
 
 uint16_t DosHostPath(const char* name, std::string& hostPath) {
@@ -224,7 +224,7 @@ uint16_t DosHostPath(const char* name, std::string& hostPath) {
 
 void CloseAllDosHandles() {
   for (DosHandle& h : Handles) {
-    if (h.Open) HostCloseFile(h.Fd);
+    if (h.Open) HostFiles.CloseFile(h.Fd);
     h = DosHandle();
   }
 }

@@ -6,7 +6,7 @@
 
 #include "platform/dos/dos_names.h"
 #include "platform/dos/files.h"
-#include "platform/host/host_files.h"
+#include "platform/dos/host_file_calls.h"
 #include "platform/pc/checkpoint.h"
 
 namespace {
@@ -88,7 +88,7 @@ bool Wanted(const HostEntry& entry, uint8_t mask, uint8_t& attribute) {
 
 uint16_t SearchFrom(DosSearch& search, uint16_t nothingLeft) {
   std::vector<HostEntry> entries;
-  if (!HostListDirectory(search.Directory, entries)) return DosPathNotFound;
+  if (!HostFiles.ListDirectory(search.Directory, entries)) return DosPathNotFound;
   while (search.Next < entries.size()) {
     const HostEntry& entry = entries[search.Next++];
     uint8_t attribute;

@@ -7,7 +7,7 @@
 #include "platform/dos/sharing.h"
 
 #include "platform/dos/files.h"
-#include "platform/host/host_files.h"
+#include "platform/dos/host_file_calls.h"
 
 namespace {
 
@@ -34,33 +34,34 @@ uint16_t TakeShareLocks(int fd, uint8_t access, uint8_t sharing, bool readOnlyFi
   bool deniesRead = sharing == 1 || sharing == 3;
   bool deniesWrite = sharing == 1 || sharing == 2;
 
-  if (!HostTakeGate(fd)) return DosAccessDenied;
+  if (!HostFiles.TakeGate(fd)) return DosAccessDenied;
   bool conflict;
   if (compatible) {
-    conflict = HostByteHeldByOthers(fd, InSharingMode);
+    conflict = HostFiles.ByteHeldByOthers(fd, InSharingMode);
   } else {
-    conflict = HostByteHeldByOthers(fd, InCompatibilityMode) ||
-               (reads && HostByteHeldByOthers(fd, DeniesRead)) ||
-               (writes && HostByteHeldByOthers(fd, DeniesWrite)) ||
-               (deniesRead && HostByteHeldByOthers(fd, HasRead)) ||
-               (deniesWrite && HostByteHeldByOthers(fd, HasWrite));
+    conflict = HostFiles.ByteHeldByOthers(fd, InCompatibilityMode) ||
+               (reads && HostFiles.ByteHeldByOthers(fd, DeniesRead)) ||
+               (writes && HostFiles.ByteHeldByOthers(fd, DeniesWrite)) ||
+               (deniesRead && HostFiles.ByteHeldByOthers(fd, HasRead)) ||
+               (deniesWrite && HostFiles.ByteHeldByOthers(fd, HasWrite));
   }
   bool held = true;
   if (!conflict) {
     if (compatible) {
-      held = HostHoldByte(fd, InCompatibilityMode);
+      held = HostFiles.HoldByte(fd, InCompatibilityMode);
     } else {
-      held = HostHoldByte(fd, InSharingMode);
-      if (held && reads) held = HostHoldByte(fd, HasRead);
-      if (held && writes) held = HostHoldByte(fd, HasWrite);
-      if (held && deniesRead) held = HostHoldByte(fd, DeniesRead);
-      if (held && deniesWrite) held = HostHoldByte(fd, DeniesWrite);
+      held = HostFiles.HoldByte(fd, InSharingMode);
+      if (held && reads) held = HostFiles.HoldByte(fd, HasRead);
+      if (held && writes) held = HostFiles.HoldByte(fd, HasWrite);
+      if (held && deniesRead) held = HostFiles.HoldByte(fd, DeniesRead);
+      if (held && deniesWrite) held = HostFiles.HoldByte(fd, DeniesWrite);
     }
   }
-  HostDropGate(fd);
+  HostFiles.DropGate(fd);
   return conflict || !held ? DosAccessDenied : DosOk;
 }
 
 bool FileOpenElsewhere(int fd) {
-  return HostByteHeldByOthers(fd, InCompatibilityMode) || HostByteHeldByOthers(fd, InSharingMode);
+  return HostFiles.ByteHeldByOthers(fd, InCompatibilityMode) ||
+         HostFiles.ByteHeldByOthers(fd, InSharingMode);
 }

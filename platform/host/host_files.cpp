@@ -1,5 +1,7 @@
-// The Linux side of the DOS file calls.
-#include "platform/host/host_files.h"
+// The Linux side of the DOS file calls: the table of host file calls,
+// filled as the program starts so that every program built on the DOS
+// layer (the door, the tools, the tests) finds it in place.
+#include "platform/dos/host_file_calls.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -75,8 +77,6 @@ bool LockByte(int fd, int command, short type, uint64_t offset, struct flock& lo
   return true;
 }
 
-}  // namespace
-
 bool HostStatPath(const std::string& path, HostEntry& entry) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return false;
@@ -131,8 +131,12 @@ uint16_t HostOpenFile(const std::string& path, bool write, bool create, int& fd)
   return DosOk;
 }
 
-void HostCloseFile(int fd) {
-  if (fd >= 0) close(fd);
+uint16_t HostCloseFile(int fd) {
+  if (fd < 0) return DosInvalidHandle;
+  // The descriptor is released even when close reports an error, so it is
+  // never tried again.
+  if (close(fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno, DosWriteFault);
+  return DosOk;
 }
 
 uint16_t HostRead(int fd, void* buffer, uint32_t count, uint32_t& done) {
@@ -274,3 +278,29 @@ bool HostHoldByte(int fd, uint64_t offset) {
   struct flock lock;
   return LockByte(fd, F_OFD_SETLK, F_RDLCK, offset, lock);
 }
+
+const HostFileCalls PosixFileCalls = {
+    HostStatPath,
+    HostListDirectory,
+    HostCurrentDirectory,
+    HostOpenFile,
+    HostCloseFile,
+    HostRead,
+    HostWrite,
+    HostSeek,
+    HostFileSize,
+    HostTruncateAt,
+    HostSync,
+    HostMakeReadOnly,
+    HostDescriptorReadOnly,
+    HostDelete,
+    HostRename,
+    HostTakeGate,
+    HostDropGate,
+    HostByteHeldByOthers,
+    HostHoldByte,
+};
+
+const bool PosixFilesInstalled = (HostFiles = PosixFileCalls, true);
+
+}  // namespace
