@@ -45,10 +45,6 @@ void SetScriptStepBound(double seconds) {
   if (seconds > 0) StepBoundSeconds = seconds;
 }
 
-double ScriptStepBound() {
-  return StepBoundSeconds;
-}
-
 ScriptRunner::ScriptRunner(std::vector<ScriptStep> steps, std::string name)
     : Steps(std::move(steps)), Name(std::move(name)) {}
 

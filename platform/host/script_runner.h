@@ -12,9 +12,6 @@
 // reached, as a person types after reading.
 constexpr int64_t ScriptKeyGapMs = 50;
 
-// The bound on one expect's wait, in clock seconds.
-double ScriptStepBound();
-
 struct TypedKey {
   uint8_t Char = 0;
   uint8_t ScanCode = 0;  // non-zero with Char 0: an extended key

@@ -1,60 +1,65 @@
 #include "platform/pc/heap.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <map>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t DefaultHeapSize = DefaultHeapBytes;
-// Blocks are exact byte counts (the rings are bytes), so a test can fill
-// the heap to the byte.
-constexpr uint32_t Granule = 1;
-
-uint32_t Rounded(uint32_t bytes) {
-  return (bytes + Granule - 1) / Granule * Granule;
-}
+// Blocks are exact byte counts (the rings are bytes), so a test can fill the
+// heap to the byte. Under AddressSanitizer each block stands at twice its
+// heap offset, so every block is followed by a poisoned gap at least its own
+// size: a ring that runs one byte past its block is reported, not written
+// into its neighbour. Free space is poisoned too.
+constexpr uint32_t Spread = HeapGuardedBySanitizer ? 2 : 1;
 
 struct HeapState {
   std::vector<uint8_t> Arena;
   std::map<uint32_t, uint32_t> Free;  // offset -> size, in address order
-  std::map<uint32_t, uint32_t> Used;  // offset -> rounded size
+  std::map<uint32_t, uint32_t> Used;  // offset -> size
   bool Ready = false;
 };
 
+uint8_t* BlockAt(HeapState& heap, uint32_t offset) {
+  return heap.Arena.data() + size_t(offset) * Spread;
+}
+
+void Reset(HeapState& heap, uint32_t bytes) {
+  ASAN_UNPOISON_MEMORY_REGION(heap.Arena.data(), heap.Arena.size());
+  heap.Arena.assign(size_t(bytes) * Spread, 0);
+  ASAN_POISON_MEMORY_REGION(heap.Arena.data(), heap.Arena.size());
+  heap.Free.clear();
+  heap.Used.clear();
+  if (bytes > 0) heap.Free[0] = bytes;
+  heap.Ready = true;
+}
+
 HeapState& Heap() {
   static HeapState heap;
-  if (!heap.Ready) {
-    heap.Arena.assign(DefaultHeapSize, 0);
-    heap.Free = {{0, DefaultHeapSize}};
-    heap.Ready = true;
-  }
+  if (!heap.Ready) Reset(heap, DefaultHeapBytes);
   return heap;
 }
 
 }  // namespace
 
 void SetHeapSize(uint32_t bytes) {
-  HeapState& heap = Heap();
-  bytes = bytes / Granule * Granule;
-  heap.Arena.assign(bytes, 0);
-  heap.Free.clear();
-  heap.Used.clear();
-  if (bytes > 0) heap.Free[0] = bytes;
+  Reset(Heap(), bytes);
 }
 
 void* HeapAllocate(uint32_t bytes) {
   if (bytes == 0) return nullptr;
   HeapState& heap = Heap();
-  uint32_t size = Rounded(bytes);
-  if (size < bytes) return nullptr;  // rounding wrapped
   for (auto it = heap.Free.begin(); it != heap.Free.end(); ++it) {
-    if (it->second < size) continue;
+    if (it->second < bytes) continue;
     uint32_t offset = it->first;
-    uint32_t left = it->second - size;
+    uint32_t left = it->second - bytes;
     heap.Free.erase(it);
-    if (left > 0) heap.Free[offset + size] = left;
-    heap.Used[offset] = size;
-    return heap.Arena.data() + offset;
+    if (left > 0) heap.Free[offset + bytes] = left;
+    heap.Used[offset] = bytes;
+    uint8_t* block = BlockAt(heap, offset);
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+    return block;
   }
   return nullptr;
 }
@@ -64,13 +69,16 @@ void HeapRelease(void* block, uint32_t bytes) {
   HeapState& heap = Heap();
   uint8_t* p = static_cast<uint8_t*>(block);
   if (p < heap.Arena.data() || p >= heap.Arena.data() + heap.Arena.size()) return;
-  uint32_t offset = uint32_t(p - heap.Arena.data());
+  size_t place = size_t(p - heap.Arena.data());
+  if (place % Spread != 0) return;
+  uint32_t offset = uint32_t(place / Spread);
   auto used = heap.Used.find(offset);
   // A block that was never handed out, or a size that does not match it,
   // is refused rather than allowed to corrupt the free list.
-  if (used == heap.Used.end() || used->second != Rounded(bytes)) return;
+  if (used == heap.Used.end() || used->second != bytes) return;
   uint32_t size = used->second;
   heap.Used.erase(used);
+  ASAN_POISON_MEMORY_REGION(p, size);
 
   auto next = heap.Free.lower_bound(offset);
   if (next != heap.Free.end() && offset + size == next->first) {

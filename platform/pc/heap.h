@@ -11,3 +11,17 @@ uint32_t HeapLargestFreeBlock();
 
 // The heap's default size when --heap does not set one.
 constexpr uint32_t DefaultHeapBytes = 256 * 1024;
+
+// True in a build with AddressSanitizer, which then sees every block's
+// bounds and the free space of the heap.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool HeapGuardedBySanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool HeapGuardedBySanitizer = true;
+#else
+constexpr bool HeapGuardedBySanitizer = false;
+#endif
+#else
+constexpr bool HeapGuardedBySanitizer = false;
+#endif

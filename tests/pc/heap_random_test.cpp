@@ -64,6 +64,20 @@ TEST_F(HeapTest, BadReleasesChangeNothing) {
   EXPECT_EQ(HeapAllocate(0xFFFFFFFFu), nullptr);
 }
 
+// Under AddressSanitizer a write one byte past a block, or into free space,
+// is reported instead of landing in a neighbouring block.
+TEST_F(HeapTest, SanitizerReportsAWritePastABlock) {
+  if (!HeapGuardedBySanitizer) GTEST_SKIP() << "needs a build with AddressSanitizer";
+  SetHeapSize(1000);
+  volatile uint8_t* ring = static_cast<uint8_t*>(HeapAllocate(100));
+  volatile uint8_t* next = static_cast<uint8_t*>(HeapAllocate(100));
+  ring[99] = 1;
+  next[0] = 1;
+  EXPECT_DEATH(ring[100] = 1, "use-after-poison");
+  HeapRelease(const_cast<uint8_t*>(next), 100);
+  EXPECT_DEATH(next[0] = 1, "use-after-poison");
+}
+
 TEST(RandomTest, FixedSeedRepeatsAndDrawsStayInRange) {
   ResetMachineForTests();
   EXPECT_EQ(Random(0), 0u);
