@@ -92,10 +92,11 @@ void FeedTransmitter(uint16_t port) {
   }
 }
 
-// Handles every pending cause until the UART reports nothing more.
-void ServicePort(uint16_t port) {
+// Handles every pending cause until the UART reports nothing more; true
+// when there was anything.
+bool ServicePort(uint16_t port) {
   PortRecord& rec = PortTable[port];
-  for (;;) {
+  for (bool served = false;; served = true) {
     uint8_t cause = PortIn(rec.IoBase + UartIir);
     switch (cause) {
       case IirLineStatus:
@@ -117,7 +118,7 @@ void ServicePort(uint16_t port) {
         FollowModemLines(port);
         break;
       default:
-        return;
+        return served;
     }
   }
 }
@@ -164,12 +165,19 @@ void ServiceChain(uint16_t slot) {
     if (chain.PortCount > 0) {
       chain.NextStart += 1;
       if (chain.NextStart > chain.PortCount) chain.NextStart = 1;
-      uint16_t i = chain.NextStart;
+      // The 8259 sees only edges: a cause that comes up on a port already
+      // visited while another still holds the shared line high makes none,
+      // so the pass goes round again until a whole round finds nothing.
+      bool served;
       do {
-        ServicePort(chain.PortList[i]);
-        i += 1;
-        if (i > chain.PortCount) i = 1;
-      } while (i != chain.NextStart);
+        served = false;
+        uint16_t i = chain.NextStart;
+        do {
+          if (ServicePort(chain.PortList[i])) served = true;
+          i += 1;
+          if (i > chain.PortCount) i = 1;
+        } while (i != chain.NextStart);
+      } while (served);
     }
   }
   DisableInterrupts();

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/checkpoint.h"
 #include "platform/pc/delay.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/pic8259.h"
@@ -382,6 +383,55 @@ TEST_F(InterruptServiceTest, SharedLineServedInAlternatingOrder) {
   EXPECT_EQ(orders[2], orders[0]);
   EXPECT_EQ(ReadAll(1), "xxx");
   EXPECT_EQ(ReadAll(3), "yyy");
+}
+
+// A modem-status change that lands on one port of a shared line at a chosen
+// checkpoint, before, during or after the interrupt that serves the other.
+TestLine* LateCauseLine = nullptr;
+uint64_t LateCauseAt = 0;
+
+void LateCauseStep() {
+  if (LateCauseLine && CheckpointCount() == LateCauseAt) LateCauseLine->Inputs ^= LineDsr;
+}
+
+TEST_F(InterruptServiceTest, SharedLineNeverLocksUpWhereverALateCauseLands) {
+  AddDeviceStep(LateCauseStep);
+  constexpr int Placements = 40;  // checkpoints from before the interrupt to after its end
+  for (int first = 1; first <= 2; ++first) {
+    for (uint16_t late : {1, 3}) {
+      for (int at = 0; at < Placements; ++at) {
+        SCOPED_TRACE("pass from position " + std::to_string(first) + ", DSR changes on COM" +
+                     std::to_string(late) + " at checkpoint " + std::to_string(at));
+        TestLine& one = Attach(1);
+        TestLine& three = Attach(3);
+        ASSERT_TRUE(Open(1));
+        ASSERT_TRUE(Open(3));
+        Settle();
+        DisableInterrupts();
+        one.Arrive("a");
+        three.Arrive("b");
+        Settle();
+        ChainSlots[PortTable[1].ChainIndex].NextStart = uint16_t(first - 1);
+        LateCauseLine = &Lines[late];
+        LateCauseAt = CheckpointCount() + uint64_t(at);
+        EnableInterrupts();
+        Settle();
+        LateCauseLine = nullptr;
+        EXPECT_EQ(PortTable[late].ModemStatus & LineDsr, Lines[late].Inputs & LineDsr);
+        EXPECT_EQ(MasterPic.Lines & (1 << ComIrq[1]), 0) << "the request line stays high";
+        // Later bytes still come in on both ports.
+        one.Arrive("c");
+        three.Arrive("d");
+        Deliver(one);
+        Deliver(three);
+        EXPECT_EQ(ReadAll(1), "ac");
+        EXPECT_EQ(ReadAll(3), "bd");
+        ClosePort(1);
+        ClosePort(3);
+        if (HasFailure()) return;
+      }
+    }
+  }
 }
 
 TEST_F(InterruptServiceTest, OnePortOfASharedLineKeepsWorkingAfterTheOtherCloses) {
