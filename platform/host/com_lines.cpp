@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host/com_line_state.h"
+#include "platform/host/host_line.h"
 #include "platform/host/line_spec.h"
 #include "platform/host/line_transports.h"
 #include "platform/host/line_tty.h"
@@ -19,10 +20,7 @@ namespace {
 
 struct AttachedLine {
   int Com = 0;
-  std::unique_ptr<ModemLine> Modem;
-  std::unique_ptr<TtyLine> Tty;
-  UartLine* Uart() { return Modem ? static_cast<UartLine*>(Modem.get()) : Tty.get(); }
-  HostAgent* Agent() { return Modem ? static_cast<HostAgent*>(Modem.get()) : Tty.get(); }
+  std::unique_ptr<HostLine> Line;
 };
 
 std::vector<AttachedLine>& Lines() {
@@ -53,11 +51,25 @@ std::unique_ptr<Transport> OpenTransport(const LineSpec& lineSpec, std::string& 
   return nullptr;
 }
 
+// The line the spec names, opened; nullptr and the reason in error when it
+// cannot be.
+std::unique_ptr<HostLine> OpenHostLine(const LineSpec& lineSpec, std::string& error) {
+  std::unique_ptr<HostLine> line;
+  if (lineSpec.Kind == LineKind::Tty) {
+    line = std::make_unique<TtyLine>(lineSpec);
+  } else {
+    std::unique_ptr<Transport> transport = OpenTransport(lineSpec, error);
+    if (!transport) return nullptr;
+    line = std::make_unique<ModemLine>(std::move(transport), lineSpec);
+  }
+  if (!line->Open(error)) return nullptr;
+  return line;
+}
+
 void DetachLine(AttachedLine& line) {
-  RemoveHostAgent(line.Agent());
+  RemoveHostAgent(line.Line.get());
   AttachUartLine(line.Com, nullptr);
-  if (line.Modem) line.Modem->Shut();
-  if (line.Tty) line.Tty->Shut();
+  line.Line->Shut();
 }
 
 }  // namespace
@@ -79,25 +91,10 @@ bool AttachComLine(int com, const std::string& lineSpec, std::string& error) {
     error = prefix + reason;
     return false;
   }
-  AttachedLine line;
-  line.Com = com;
-  if (parsed.Kind == LineKind::Tty) {
-    line.Tty = std::make_unique<TtyLine>(parsed);
-    if (!line.Tty->Open(reason)) {
-      error = prefix + reason;
-      return false;
-    }
-  } else {
-    std::unique_ptr<Transport> transport = OpenTransport(parsed, reason);
-    if (!transport) {
-      error = prefix + reason;
-      return false;
-    }
-    line.Modem = std::make_unique<ModemLine>(std::move(transport), parsed);
-    if (!line.Modem->Open(reason)) {
-      error = prefix + reason;
-      return false;
-    }
+  AttachedLine line{com, OpenHostLine(parsed, reason)};
+  if (!line.Line) {
+    error = prefix + reason;
+    return false;
   }
   // A second line on the same port replaces the first.
   for (size_t i = 0; i < Lines().size(); ++i) {
@@ -106,8 +103,8 @@ bool AttachComLine(int com, const std::string& lineSpec, std::string& error) {
     Lines().erase(Lines().begin() + static_cast<long>(i));
     break;
   }
-  AttachUartLine(com, line.Uart());
-  AddHostAgent(line.Agent());
+  AttachUartLine(com, line.Line.get());
+  AddHostAgent(line.Line.get());
   Lines().push_back(std::move(line));
   return true;
 }
@@ -120,7 +117,7 @@ void DetachComLines() {
 bool ComLineHasCarrier(int com) {
   for (AttachedLine& line : Lines()) {
     if (line.Com != com) continue;
-    return (line.Uart()->ModemInputs() & 0x80) != 0;
+    return (line.Line->ModemInputs() & 0x80) != 0;
   }
   return false;
 }
@@ -128,7 +125,7 @@ bool ComLineHasCarrier(int com) {
 void WaitForComLineCallers() {
   auto waiting = [] {
     for (AttachedLine& line : Lines())
-      if (line.Modem && !line.Modem->Live && !line.Modem->Ended) return true;
+      if (line.Line->AwaitingCaller()) return true;
     return false;
   };
   // The pump notes a sysop's SIGTERM; nothing of the door runs yet, so the

@@ -24,12 +24,11 @@ void LineCapture::Close() {
 }
 
 void LineCapture::Write() {
-  size_t done = 0;
-  while (Fd >= 0 && done < Pending.size()) {
-    ssize_t n = write(Fd, Pending.data() + done, Pending.size() - done);
+  while (Fd >= 0 && !Pending.Empty()) {
+    ssize_t n = write(Fd, Pending.Data(), Pending.Size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    done += static_cast<size_t>(n);
+    Pending.Drop(static_cast<size_t>(n));
   }
-  Pending.clear();
+  Pending.Clear();
 }

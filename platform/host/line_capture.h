@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/byte_queue.h"
+
 struct LineCapture {
   LineCapture() = default;
   LineCapture(const LineCapture&) = delete;
@@ -21,12 +23,14 @@ struct LineCapture {
   void Write();
 
   bool IsOpen() const { return Fd >= 0; }
-  size_t Waiting() const { return Pending.size(); }
+  size_t Waiting() const { return Pending.Size(); }
   void Add(uint8_t byte) {
-    if (Fd >= 0) Pending.push_back(static_cast<char>(byte));
+    if (Fd >= 0) Pending.Add(byte);
   }
 
   std::string Path;
+
+ private:
   int Fd = -1;
-  std::string Pending;
+  ByteQueue Pending;
 };

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/pending_bytes.h"
+#include "platform/host/fd_transfer.h"
 #include "platform/pc/clock.h"
 
 namespace {
@@ -78,8 +78,7 @@ bool TtyLine::Open(std::string& error) {
 void TtyLine::Shut() {
   if (Fd >= 0) {
     // Leave nothing the door sent behind if the device takes it now.
-    if (OutputStart < Output.size())
-      (void)!write(Fd, Output.data() + OutputStart, Output.size() - OutputStart);
+    if (!Output.Empty()) (void)!write(Fd, Output.Data(), Output.Size());
     // The bytes still in the kernel's queue go out at the door's rate and
     // framing, within a bound of real time so that a stalled device cannot
     // hold the end.
@@ -94,8 +93,7 @@ void TtyLine::Shut() {
     close(Fd);
   }
   Fd = -1;
-  Output.clear();
-  OutputStart = 0;
+  Output.Clear();
   Capture.Close();
 }
 
@@ -117,17 +115,17 @@ void TtyLine::ReadModemLines(int64_t nowMs) {
 
 bool TtyLine::CanSend() {
   if (Fd < 0 || Gone) return true;
-  return Output.size() - OutputStart < OutputLimit;
+  return Output.Size() < OutputLimit;
 }
 
 void TtyLine::Send(uint8_t byte) {
   Capture.Add(byte);
   if (Fd < 0 || Gone) return;
-  Output.push_back(static_cast<char>(byte));
+  Output.Add(byte);
 }
 
 bool TtyLine::Receive(uint8_t& byte) {
-  return TakePendingByte(Input, InputStart, byte);
+  return Input.Take(byte);
 }
 
 uint8_t TtyLine::ModemInputs() {
@@ -165,49 +163,36 @@ void FramingToTermios(uint16_t divisor, uint8_t lcr, termios& t) {
   }
 }
 
+bool TtyLine::ReadSome() {
+  if (Input.Size() >= InputLimit) return false;
+  uint8_t buffer[ReadChunk];
+  size_t room = std::min(ReadChunk, InputLimit - Input.Size());
+  long n = TransferOnce([&] { return read(Fd, buffer, room); }, true);
+  // EOF or EIO: a pty's other side has closed, or the device went away.
+  if (n < 0) Gone = true;
+  if (n <= 0) return false;
+  Input.Add(buffer, static_cast<size_t>(n));
+  return true;
+}
+
+bool TtyLine::WriteWaiting() {
+  if (Gone || Output.Empty()) return false;
+  long n = TransferOnce([&] { return write(Fd, Output.Data(), Output.Size()); }, false);
+  if (n < 0) Gone = true;
+  if (n <= 0) return false;
+  Output.Drop(static_cast<size_t>(n));
+  Stall.Moved();
+  return true;
+}
+
 bool TtyLine::Pump() {
   if (Fd < 0 || Gone) return false;
-  bool moved = false;
   int64_t nowMs = ClockMillis();
-  size_t waiting = Input.size() - InputStart;
-  if (waiting < InputLimit) {
-    uint8_t buffer[ReadChunk];
-    ssize_t n = read(Fd, buffer, std::min(ReadChunk, InputLimit - waiting));
-    if (n > 0) {
-      if (InputStart > 0 && InputStart >= Input.size() / 2) {
-        Input.erase(0, InputStart);
-        InputStart = 0;
-      }
-      Input.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
-      moved = true;
-    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-      // EOF or EIO: a pty's other side has closed, or the device went away.
-      Gone = true;
-    }
-  }
-  if (!Gone && OutputStart < Output.size()) {
-    ssize_t n = write(Fd, Output.data() + OutputStart, Output.size() - OutputStart);
-    if (n > 0) {
-      OutputStart += static_cast<size_t>(n);
-      Stall.Moved();
-      if (OutputStart == Output.size()) {
-        Output.clear();
-        OutputStart = 0;
-      } else if (OutputStart >= OutputLimit) {
-        // A device that never quite catches up must not grow the buffer
-        // by what it has already taken.
-        Output.erase(0, OutputStart);
-        OutputStart = 0;
-      }
-      moved = true;
-    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-      Gone = true;
-    }
-  }
-  if (!Gone && Stall.Stalled(Output.size() - OutputStart >= OutputLimit, nowMs)) Gone = true;
+  bool moved = ReadSome();
+  if (WriteWaiting()) moved = true;
+  if (!Gone && Stall.Stalled(Output.Size() >= OutputLimit, nowMs)) Gone = true;
   if (Gone) {
-    Output.clear();
-    OutputStart = 0;
+    Output.Clear();
     moved = true;
   }
   uint8_t before = Inputs;
@@ -221,7 +206,7 @@ bool TtyLine::Pump() {
 void TtyLine::AddPollFds(std::vector<pollfd>& fds) {
   Capture.Write();
   if (Fd < 0 || Gone) return;
-  fds.push_back({Fd, static_cast<short>(POLLIN | (OutputStart < Output.size() ? POLLOUT : 0)), 0});
+  fds.push_back({Fd, static_cast<short>(POLLIN | (Output.Empty() ? 0 : POLLOUT)), 0});
 }
 
 int64_t TtyLine::NextDeadlineMs() {

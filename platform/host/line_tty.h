@@ -9,17 +9,17 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host/host_pump.h"
+#include "platform/host/byte_queue.h"
+#include "platform/host/host_line.h"
 #include "platform/host/line_capture.h"
 #include "platform/host/line_spec.h"
 #include "platform/host/line_stall.h"
-#include "platform/pc/uart8250.h"
 
 // The nearest rate a tty has to 115200/divisor, and the word length, stop
 // bits and parity of an 8250 line control byte, into t.
 void FramingToTermios(uint16_t divisor, uint8_t lcr, termios& t);
 
-struct TtyLine : UartLine, HostAgent {
+struct TtyLine : HostLine {
   static constexpr size_t OutputLimit = 16 * 1024;
   static constexpr size_t InputLimit = 64 * 1024;
   static constexpr size_t ReadChunk = 4096;
@@ -33,8 +33,8 @@ struct TtyLine : UartLine, HostAgent {
   ~TtyLine() override;
   // Opens the device and the capture file. On failure false and
   // "DEVICE: reason" in error.
-  bool Open(std::string& error);
-  void Shut();
+  bool Open(std::string& error) override;
+  void Shut() override;
 
   bool CanSend() override;
   void Send(uint8_t byte) override;
@@ -47,6 +47,7 @@ struct TtyLine : UartLine, HostAgent {
   void AddPollFds(std::vector<pollfd>& fds) override;
   int64_t NextDeadlineMs() override;
 
+ private:
   std::string Device;
   int Fd = -1;
   bool HasModemLines = false;
@@ -56,8 +57,9 @@ struct TtyLine : UartLine, HostAgent {
   int64_t LastModemPollMs = -1;
   LineStall Stall;
   LineCapture Capture;
-  std::string Output, Input;
-  size_t OutputStart = 0, InputStart = 0;
+  ByteQueue Output, Input;
 
   void ReadModemLines(int64_t nowMs);
+  bool ReadSome();
+  bool WriteWaiting();
 };

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/line_coding.h"
+
 // Control bytes (below 20h, and 7Fh) stay as they are: they steer the
 // caller's terminal (CR, LF, BS, BEL, ESC of a colour sequence); every
 // other byte becomes its glyph.
@@ -15,7 +17,21 @@ void AppendCp437AsUtf8(const uint8_t* bytes, size_t length, std::string& out);
 struct Utf8Decoder {
   void Decode(const uint8_t* bytes, size_t length, std::string& out);
 
+ private:
   uint32_t CodePoint = 0;
   int Needed = 0;  // continuation bytes still to come
   int Length = 0;  // the sequence's whole length
+};
+
+// The conversion as a stage of the line; it never replies.
+struct Utf8Coding : LineCoding {
+  void Encode(const uint8_t* bytes, size_t length, std::string& toCaller) override {
+    AppendCp437AsUtf8(bytes, length, toCaller);
+  }
+  void Decode(const uint8_t* bytes, size_t length, std::string& data, std::string&) override {
+    FromCaller.Decode(bytes, length, data);
+  }
+
+ private:
+  Utf8Decoder FromCaller;
 };

@@ -5,17 +5,18 @@
 
 #include <algorithm>
 
-#include "platform/host/pending_bytes.h"
+#include "platform/host/line_utf8.h"
+#include "platform/host/telnet_codec.h"
 #include "platform/pc/clock.h"
 
 ModemLine::ModemLine(std::unique_ptr<Transport> transport, const LineSpec& lineSpec)
     : Line(std::move(transport)) {
-  UseTelnet = lineSpec.Telnet == -1 ? Line->DefaultTelnet() : lineSpec.Telnet == 1;
-  Utf8 = lineSpec.Utf8;
-  Pace = lineSpec.Pace;
+  if (lineSpec.Utf8) Codings.Push(std::make_unique<Utf8Coding>());
+  if (lineSpec.Telnet == -1 ? Line->DefaultTelnet() : lineSpec.Telnet == 1)
+    Codings.Push(std::make_unique<TelnetCodec>());
+  Pace.On = lineSpec.Pace;
   Stall.LimitMs = static_cast<int64_t>(lineSpec.StallSeconds * 1000);
   Capture.Path = lineSpec.CaptureFile;
-  if (UseTelnet) Telnet = std::make_unique<TelnetCodec>();
 }
 
 ModemLine::~ModemLine() {
@@ -29,13 +30,16 @@ bool ModemLine::Open(std::string& error) {
   return true;
 }
 
+void ModemLine::NoteWireSince(size_t before, int64_t nowMs) {
+  if (before == 0 && !Wire.Empty()) WirePendingSinceMs = nowMs;
+}
+
 bool ModemLine::CheckCaller(int64_t nowMs) {
   if (Live || Ended || !Line->Connected()) return false;
   Live = true;
-  if (Telnet) {
-    if (WireWaiting() == 0) WirePendingSinceMs = nowMs;
-    Telnet->Start(Wire);
-  }
+  size_t before = Wire.Size();
+  Codings.Start(Wire);
+  NoteWireSince(before, nowMs);
   return true;
 }
 
@@ -44,7 +48,7 @@ void ModemLine::Shut() {
     TakeModemOutput(ClockMillis());
     // The door's last words still reach a caller who is reading, within a
     // bound of real time so that a stalled one cannot hold the end.
-    for (int tries = 0; tries < ShutDrainMs / 10 && !Ended && WireWaiting() > 0; ++tries) {
+    for (int tries = 0; tries < ShutDrainMs / 10 && !Ended && !Wire.Empty(); ++tries) {
       if (WriteWaiting()) continue;
       std::vector<pollfd> fds;
       Line->AddPollFds(fds, true);
@@ -57,63 +61,38 @@ void ModemLine::Shut() {
 }
 
 bool ModemLine::CanSend() {
-  if (Pace) {
-    int64_t nowUs = ClockMillis() * 1000;
-    if (nowUs < NextSendUs) {
-      SendWaiting = true;
-      return false;
-    }
-  }
-  SendWaiting = false;
+  if (!Pace.Ready(ClockMillis())) return false;
   if (!Carrier()) return true;  // nobody to wait for: the bytes go nowhere
-  return WireWaiting() < OutputLimit;
+  return Wire.Size() < OutputLimit;
 }
 
 void ModemLine::Send(uint8_t byte) {
   int64_t nowMs = ClockMillis();
   Capture.Add(byte);
   if (Capture.Waiting() >= WriteBatch) Capture.Write();
-  if (Pace) {
-    // 10 bits a byte at 115200/divisor baud; a late checkpoint may catch up
-    // by at most a millisecond's worth.
-    int64_t byteUs = static_cast<int64_t>(Divisor == 0 ? 65536 : Divisor) * 10 * 1000000 / 115200;
-    NextSendUs = std::max(NextSendUs, nowMs * 1000 - 1000) + byteUs;
-  }
+  Pace.Sent(nowMs);
   Modem.Send(byte, nowMs);
   TakeModemOutput(nowMs);
 }
 
-// Moves what the modem passed on into the coded output.
+// Moves what the modem gave into the coded output and the replies.
 void ModemLine::TakeModemOutput(int64_t nowMs) {
+  Replies.Add(Modem.ToUart);
+  Modem.ToUart.clear();
   if (Modem.ToLine.empty()) return;
-  if (!Carrier()) {
-    Modem.ToLine.clear();
-    return;
+  if (Carrier()) {
+    size_t before = Wire.Size();
+    Codings.ToCaller(reinterpret_cast<const uint8_t*>(Modem.ToLine.data()), Modem.ToLine.size(),
+                     Wire);
+    NoteWireSince(before, nowMs);
   }
-  if (WireWaiting() == 0) WirePendingSinceMs = nowMs;
-  const uint8_t* data = reinterpret_cast<const uint8_t*>(Modem.ToLine.data());
-  size_t length = Modem.ToLine.size();
-  std::string converted;
-  if (Utf8) {
-    AppendCp437AsUtf8(data, length, converted);
-    data = reinterpret_cast<const uint8_t*>(converted.data());
-    length = converted.size();
-  }
-  if (Telnet)
-    Telnet->Encode(data, length, Wire);
-  else
-    Wire.append(reinterpret_cast<const char*>(data), length);
   Modem.ToLine.clear();
 }
 
 bool ModemLine::Receive(uint8_t& byte) {
-  if (!Modem.ToUart.empty()) {
-    byte = static_cast<uint8_t>(Modem.ToUart[0]);
-    Modem.ToUart.erase(0, 1);
-    return true;
-  }
+  if (Replies.Take(byte)) return true;
   // In command mode the caller's bytes wait; the door hears only the modem.
-  return Modem.InDataMode() && TakePendingByte(Received, ReceivedStart, byte);
+  return Modem.InDataMode() && Received.Take(byte);
 }
 
 uint8_t ModemLine::ModemInputs() {
@@ -125,7 +104,7 @@ uint8_t ModemLine::ModemInputs() {
 void ModemLine::SetModemOutputs(uint8_t) {}
 
 void ModemLine::SetFraming(uint16_t divisor, uint8_t) {
-  Divisor = divisor;
+  Pace.SetDivisor(divisor);
 }
 
 void ModemLine::EndLine(bool release) {
@@ -137,65 +116,38 @@ void ModemLine::EndLine(bool release) {
   } else {
     Line->Close();
   }
-  Wire.clear();
-  WireStart = 0;
+  Wire.Clear();
   WirePendingSinceMs = -1;
   Stall.Moved();
   Modem.ToLine.clear();
 }
 
 bool ModemLine::ReadSome() {
-  size_t waiting = Received.size() - ReceivedStart;
-  if (waiting >= InputLimit) return false;
+  if (Received.Size() >= InputLimit) return false;
   uint8_t buffer[ReadChunk];
-  long n = Line->Read(buffer, std::min(ReadChunk, InputLimit - waiting));
+  long n = Line->Read(buffer, std::min(ReadChunk, InputLimit - Received.Size()));
   if (n == 0) return false;
   if (n < 0) {
     EndLine();
     return true;
   }
-  if (ReceivedStart > 0 && ReceivedStart == Received.size()) {
-    Received.clear();
-    ReceivedStart = 0;
-  } else if (ReceivedStart > InputLimit) {
-    Received.erase(0, ReceivedStart);
-    ReceivedStart = 0;
-  }
-  std::string decoded;
-  std::string* target = Utf8 ? &decoded : &Received;
-  if (Telnet) {
-    size_t before = WireWaiting();
-    Telnet->Decode(buffer, static_cast<size_t>(n), *target, Wire);
-    if (before == 0 && WireWaiting() > 0) WirePendingSinceMs = ClockMillis();
-  } else {
-    target->append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
-  }
-  if (Utf8)
-    FromCaller.Decode(reinterpret_cast<const uint8_t*>(decoded.data()), decoded.size(), Received);
+  size_t before = Wire.Size();
+  Codings.FromCaller(buffer, static_cast<size_t>(n), Received, Wire);
+  NoteWireSince(before, ClockMillis());
   return true;
 }
 
 bool ModemLine::WriteWaiting() {
-  if (Ended || WireWaiting() == 0) return false;
-  long n = Line->Write(reinterpret_cast<const uint8_t*>(Wire.data()) + WireStart, WireWaiting());
+  if (Ended || Wire.Empty()) return false;
+  long n = Line->Write(Wire.Data(), Wire.Size());
   if (n < 0) {
     EndLine();
     return true;
   }
   if (n == 0) return false;
-  WireStart += static_cast<size_t>(n);
+  Wire.Drop(static_cast<size_t>(n));
   Stall.Moved();
-  if (WireStart == Wire.size()) {
-    Wire.clear();
-    WireStart = 0;
-    WirePendingSinceMs = -1;
-  } else {
-    if (WireStart >= OutputLimit) {
-      Wire.erase(0, WireStart);
-      WireStart = 0;
-    }
-    WirePendingSinceMs = ClockMillis();
-  }
+  WirePendingSinceMs = Wire.Empty() ? -1 : ClockMillis();
   return true;
 }
 
@@ -212,10 +164,10 @@ bool ModemLine::Pump() {
     moved = true;
   }
   if (!Ended && Live && ReadSome()) moved = true;
-  if (!Ended && WireWaiting() > 0 &&
-      (WireWaiting() >= WriteBatch || nowMs - WirePendingSinceMs >= WriteDelayMs) && WriteWaiting())
+  if (!Ended && !Wire.Empty() &&
+      (Wire.Size() >= WriteBatch || nowMs - WirePendingSinceMs >= WriteDelayMs) && WriteWaiting())
     moved = true;
-  if (!Ended && Live && Stall.Stalled(WireWaiting() >= OutputLimit, nowMs)) {
+  if (!Ended && Live && Stall.Stalled(Wire.Size() >= OutputLimit, nowMs)) {
     EndLine();
     moved = true;
   }
@@ -228,7 +180,7 @@ void ModemLine::AddPollFds(std::vector<pollfd>& fds) {
   WriteWaiting();
   Capture.Write();
   if (Ended) return;
-  Line->AddPollFds(fds, WireWaiting() > 0);
+  Line->AddPollFds(fds, !Wire.Empty());
 }
 
 int64_t ModemLine::NextDeadlineMs() {
@@ -236,8 +188,8 @@ int64_t ModemLine::NextDeadlineMs() {
   auto consider = [&next](int64_t t) {
     if (t >= 0 && (next < 0 || t < next)) next = t;
   };
-  if (Pace && SendWaiting) consider((NextSendUs + 999) / 1000);
-  if (!Ended && WireWaiting() > 0 && WirePendingSinceMs >= 0)
+  consider(Pace.DeadlineMs());
+  if (!Ended && !Wire.Empty() && WirePendingSinceMs >= 0)
     consider(WirePendingSinceMs + WriteDelayMs);
   if (!Ended) consider(Stall.DeadlineMs());
   return next;

@@ -1,22 +1,23 @@
 #pragma once
-// What a UART sees of a host line: the virtual modem, then telnet and the
-// utf8 conversion at the edge, over a Transport; the capture of what the
-// UART sent and the pacing at the divisor's rate. Pumped as a HostAgent.
+// The host line of every COM line but tty, stacked as a real modem line is:
+// the capture of what the UART sent, the virtual modem, the line's codings
+// (utf8, then telnet) and a Transport under them. The pace flag holds the
+// UART to the divisor's rate.
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "platform/host/host_pump.h"
+#include "platform/host/byte_queue.h"
+#include "platform/host/host_line.h"
 #include "platform/host/line_capture.h"
+#include "platform/host/line_coding.h"
+#include "platform/host/line_pace.h"
 #include "platform/host/line_spec.h"
 #include "platform/host/line_stall.h"
-#include "platform/host/line_utf8.h"
-#include "platform/host/telnet_codec.h"
 #include "platform/host/transport.h"
 #include "platform/host/virtual_modem.h"
-#include "platform/pc/uart8250.h"
 
-struct ModemLine : UartLine, HostAgent {
+struct ModemLine : HostLine {
   // Output waiting for the caller beyond which the UART is held.
   static constexpr size_t OutputLimit = 64 * 1024;
   // Received bytes waiting for the UART beyond which the line stops reading.
@@ -30,11 +31,10 @@ struct ModemLine : UartLine, HostAgent {
 
   ModemLine(std::unique_ptr<Transport> transport, const LineSpec& lineSpec);
   ~ModemLine() override;
-  // Opens the capture file, if any, and takes a caller who is there
-  // already. On failure false and the reason in error.
-  bool Open(std::string& error);
-  // Hang up and write what is left of the capture.
-  void Shut();
+
+  bool Open(std::string& error) override;
+  void Shut() override;
+  bool AwaitingCaller() const override { return !Live && !Ended; }
 
   bool CanSend() override;
   void Send(uint8_t byte) override;
@@ -47,34 +47,27 @@ struct ModemLine : UartLine, HostAgent {
   void AddPollFds(std::vector<pollfd>& fds) override;
   int64_t NextDeadlineMs() override;
 
-  bool Carrier() const { return Live && !Ended; }
-
-  std::unique_ptr<Transport> Line;
-  bool UseTelnet = false;
-  bool Utf8 = false;
-  bool Pace = false;
-  LineCapture Capture;
-
   VirtualModem Modem;
-  std::unique_ptr<TelnetCodec> Telnet;
-  Utf8Decoder FromCaller;
 
-  bool Live = false;   // a caller has been connected
-  bool Ended = false;  // and is gone
-  std::string Wire;    // bytes for the transport, coded
-  size_t WireStart = 0;
-  int64_t WirePendingSinceMs = -1;
-  LineStall Stall;
-  std::string Received;  // caller's bytes for the UART, decoded
-  size_t ReceivedStart = 0;
-  uint16_t Divisor = 12;
-  int64_t NextSendUs = 0;
-  bool SendWaiting = false;
-
-  size_t WireWaiting() const { return Wire.size() - WireStart; }
+ private:
+  bool Carrier() const { return Live && !Ended; }
   bool CheckCaller(int64_t nowMs);
   void TakeModemOutput(int64_t nowMs);
   bool ReadSome();
   bool WriteWaiting();
   void EndLine(bool release = false);
+  // The wire had nothing waiting before: its first byte is this old.
+  void NoteWireSince(size_t before, int64_t nowMs);
+
+  std::unique_ptr<Transport> Line;
+  LineCodings Codings;
+  LineCapture Capture;
+  LinePace Pace;
+  LineStall Stall;
+  bool Live = false;   // a caller has been connected
+  bool Ended = false;  // and is gone
+  ByteQueue Wire;      // coded bytes for the transport
+  int64_t WirePendingSinceMs = -1;
+  ByteQueue Received;  // the caller's bytes, decoded, for the UART
+  ByteQueue Replies;   // the modem's result codes for the UART
 };

@@ -17,7 +17,15 @@ const telnet_telopt_t ServerOptions[] = {
     {-1, 0, 0},
 };
 
-void TakeData(TelnetCodec& codec, const char* buffer, size_t size) {
+}  // namespace
+
+// The library's events, with the codec's state at hand.
+struct TelnetEvents {
+  static void TakeData(TelnetCodec& codec, const char* buffer, size_t size);
+  static void On(telnet_t*, telnet_event_t* event, void* user);
+};
+
+void TelnetEvents::TakeData(TelnetCodec& codec, const char* buffer, size_t size) {
   if (!codec.DataOut) return;
   if (codec.SkippingSubnegotiation) return;
   for (size_t i = 0; i < size; ++i) {
@@ -31,7 +39,7 @@ void TakeData(TelnetCodec& codec, const char* buffer, size_t size) {
   }
 }
 
-void OnTelnetEvent(telnet_t*, telnet_event_t* event, void* user) {
+void TelnetEvents::On(telnet_t*, telnet_event_t* event, void* user) {
   TelnetCodec& codec = *static_cast<TelnetCodec*>(user);
   switch (event->type) {
     case TELNET_EV_DATA:
@@ -58,10 +66,8 @@ void OnTelnetEvent(telnet_t*, telnet_event_t* event, void* user) {
   }
 }
 
-}  // namespace
-
 TelnetCodec::TelnetCodec() {
-  Telnet = telnet_init(ServerOptions, OnTelnetEvent, 0, this);
+  Telnet = telnet_init(ServerOptions, TelnetEvents::On, 0, this);
 }
 
 TelnetCodec::~TelnetCodec() {

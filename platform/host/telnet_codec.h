@@ -7,22 +7,26 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/line_coding.h"
+
 struct telnet_t;
 
-struct TelnetCodec {
+struct TelnetCodec : LineCoding {
   TelnetCodec();
   ~TelnetCodec();
   TelnetCodec(const TelnetCodec&) = delete;
   TelnetCodec& operator=(const TelnetCodec&) = delete;
 
   // The opening offers, appended to toPeer.
-  void Start(std::string& toPeer);
+  void Start(std::string& toPeer) override;
   // Bytes from the peer: their data appended to data, any replies the
   // protocol calls for appended to toPeer. Sequences may be split anywhere.
-  void Decode(const uint8_t* bytes, size_t length, std::string& data, std::string& toPeer);
+  void Decode(const uint8_t* bytes, size_t length, std::string& data, std::string& toPeer) override;
   // Data for the peer, with 255 doubled, appended to toPeer.
-  void Encode(const uint8_t* bytes, size_t length, std::string& toPeer);
+  void Encode(const uint8_t* bytes, size_t length, std::string& toPeer) override;
 
+ private:
+  friend struct TelnetEvents;
   telnet_t* Telnet = nullptr;
   std::string* DataOut = nullptr;
   std::string* PeerOut = nullptr;

@@ -20,11 +20,14 @@ struct VirtualModem {
   // Caller's bytes reach the UART only in data mode.
   bool InDataMode() const { return !CommandMode; }
 
-  std::string ToLine;  // data for the caller, in order
-  std::string ToUart;  // result codes for the door
+  // What one call gave, for the line to take away: data for the caller in
+  // order, result codes for the door.
+  std::string ToLine;
+  std::string ToUart;
   bool HangUpRequested = false;
-
   bool CommandMode = false;
+
+ private:
   int HeldEscapes = 0;            // 01h bytes held back until the guard decides
   int64_t LastSendMs = -GuardMs;  // the start counts as silence
   std::string Command;
