@@ -39,13 +39,16 @@ int Build(const std::string& source, const std::string& output) {
   std::string text;
   if (!ReadWholeFile(source, text)) return 1;
   std::vector<QuestionRecord> records;
-  std::vector<QuestionProblem> problems;
-  if (!ParseQuestionSource(text, records, problems)) {
-    for (const QuestionProblem& p : problems) {
-      std::cerr << source << ":" << p.Line << ": " << p.What << "\n";
+  std::vector<QuestionProblem> problems, warnings;
+  const bool built = ParseQuestionSource(text, records, problems, warnings);
+  for (const std::vector<QuestionProblem>* list : {&problems, &warnings}) {
+    for (const QuestionProblem& p : *list) {
+      std::cerr << source << ":" << p.Line << ":";
+      if (p.Column > 0) std::cerr << p.Column << ":";
+      std::cerr << " " << p.What << "\n";
     }
-    return 1;
   }
+  if (!built) return 1;
   // Written beside the target and renamed, so a failed write leaves no file.
   const std::string temp = output + ".tmp";
   {
@@ -82,7 +85,13 @@ int Check(const std::string& file) {
     std::cerr << file << ": record " << p.Line << ": " << p.What << "\n";
   }
   if (!problems.empty()) return 1;
-  std::cout << file << ": " << bytes.size() / QuestionRecordSize << " records, all sound\n";
+  const std::vector<QuestionRecord> records = SplitQuestionFile(bytes);
+  for (size_t i = 0; i < records.size(); ++i) {
+    for (const EmptyText& empty : EmptyTexts(records[i])) {
+      std::cerr << file << ": record " << i << ": " << empty.What << "\n";
+    }
+  }
+  std::cout << file << ": " << records.size() << " records, all sound\n";
   return 0;
 }
 

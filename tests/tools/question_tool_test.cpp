@@ -28,7 +28,7 @@ const char* const Sample =
     "Q Café, π and ╔═╗ in one line   \r\n"
     "# a comment inside a question\r\n"
     "3 three\r\n"
-    "1 \\x01 and \\x5Cx41\r\n"
+    "1 \\xE9 and \\x5Cx41\r\n"
     "2  two with a leading blank\\x20\r\n"
     "4 ;four\r\n"
     "A 4\r\n"
@@ -61,7 +61,7 @@ TEST(QuestionSource, RecordsFromSource) {
   // CP437: é 82h, π E3h, ╔ C9h, ═ CDh, ╗ BBh; trailing blanks dropped.
   EXPECT_EQ(Text(records[1].QuestionLines[0]), "Caf\x82, \xe3 and \xc9\xcd\xbb in one line");
   EXPECT_EQ(Text(records[1].QuestionLines[1]), "\\");
-  EXPECT_EQ(Text(records[1].Answers[0]), "\x01 and \\x41");
+  EXPECT_EQ(Text(records[1].Answers[0]), "\xe9 and \\x41");
   EXPECT_EQ(Text(records[1].Answers[1]), " two with a leading blank ");
   EXPECT_EQ(Text(records[1].Answers[3]), ";four");
   EXPECT_EQ(records[1].CorrectKey, '4');
@@ -85,20 +85,30 @@ TEST(QuestionSource, DumpBuildsBackToTheSameBytes) {
             "Saturn\nA 2\n");
 }
 
+// The bytes a text may hold: all but the control bytes.
+std::vector<uint8_t> PrintingBytes() {
+  std::vector<uint8_t> bytes;
+  for (int b = 0; b < 256; ++b) {
+    if (b >= 0x20 && b != 0x7F) bytes.push_back(uint8_t(b));
+  }
+  return bytes;
+}
+
 TEST(QuestionSource, EveryFullFieldAndEveryByteSurvivesTheRoundTrip) {
-  // Texts of full length made of every byte value in turn.
+  // Texts of full length made of every printing byte value in turn.
+  const std::vector<uint8_t> printing = PrintingBytes();
   std::vector<QuestionRecord> records;
-  for (int start = 0; start < 256; start += 7) {
+  for (size_t start = 0; start < printing.size(); start += 7) {
     QuestionRecord r;
     std::memset(&r, 0, sizeof r);
-    int b = start;
+    size_t b = start;
     for (QuestionText60& line : r.QuestionLines) {
       line.Length = 60;
-      for (uint8_t& c : line.Chars) c = uint8_t(b++);
+      for (uint8_t& c : line.Chars) c = printing[b++ % printing.size()];
     }
     for (QuestionText30& answer : r.Answers) {
       answer.Length = 30;
-      for (uint8_t& c : answer.Chars) c = uint8_t(b++);
+      for (uint8_t& c : answer.Chars) c = printing[b++ % printing.size()];
     }
     r.CorrectKey = uint8_t('1' + start % 4);
     records.push_back(r);
@@ -135,7 +145,7 @@ TEST(QuestionSource, ErrorsWithTheirLines) {
       {"answer too long", "Q x\n1 " + std::string(31, 'a') + "\n2 b\n3 c\n4 d\nA 1\n", 2,
        "at most 30"},
       {"no CP437 form", "Q x\n1 a\n2 b\n3 \xe2\x82\xac euro\n4 d\nA 1\n", 4, "code page 437"},
-      {"malformed UTF-8", "Q x\n1 a\n2 \xff\n3 c\n4 d\nA 1\n", 3, "code page 437"},
+      {"malformed UTF-8", "Q x\n1 a\n2 \xff\n3 c\n4 d\nA 1\n", 3, "not UTF-8"},
       {"correct answer 5", "Q x\n" + ok.substr(0, 16) + "A 5\n", 6, "1, 2, 3 or 4"},
       {"correct answer missing", "Q x\n" + ok.substr(0, 16), 1, "no A line"},
       {"answer missing", "Q x\n1 a\n2 b\n4 d\nA 1\n", 1, "no answer 3"},
@@ -188,6 +198,16 @@ TEST(QuestionFileCheck, BadRecordsAreReported) {
       {"answer length past its field", 215, 255, 0, {"answer 4 has length 255"}},
       {"correct key 0", 246, 0, 0, {"correct key \\x00 is not 1-4"}},
       {"correct key 5", 246, '5', 0, {"correct key \\x35"}},
+      {"control byte in an answer",
+       153 + 3,
+       0x1B,
+       0,
+       {"answer 2 holds the control byte \\x1B at character 3"}},
+      {"control byte in a question line",
+       1,
+       0x07,
+       0,
+       {"question line 1 holds the control byte \\x07 at character 1"}},
       {"partial last record", -1, 0, 100, {"partial record of 100 bytes"}},
       {"two faults", 246, 'x', 1, {"correct key \\x78", "partial record of 1 bytes"}},
   };
@@ -206,6 +226,101 @@ TEST(QuestionFileCheck, BadRecordsAreReported) {
     }
   }
   EXPECT_EQ(CheckQuestionFile("").size(), 1u);
+}
+
+TEST(QuestionSource, ControlCharactersAreErrorsAtTheirColumn) {
+  struct Case {
+    const char* Name;
+    std::string AnswerLine;  // line 2 of the source
+    int Column;              // in characters
+    const char* What;
+  };
+  const Case cases[] = {
+      {"glyph of CR", "1 Do re mi \u266a", 12, "\u266a is the control byte 0Dh"},
+      {"counted in characters, not bytes", "1 \u00e9\u00e9\u00e9\u263a", 6,
+       "\u263a is the control byte 01h"},
+      {"bullet", "1 \u2022", 3, "\u2022 is the control byte 07h"},
+      {"arrow", "1 x\u2190", 4, "\u2190 is the control byte 1Bh"},
+      {"house", "1 \u2302", 3, "\u2302 is the control byte 7Fh"},
+      {"escape", "1 ab\\x1B[2J", 5, "\\x1B is the control byte 1Bh"},
+      {"tab inside a text", "1 a\tb", 4, "a control character is the control byte 09h"},
+      {"no CP437 form", "1 \u00e9\u00e9\u20ac", 5, "\u20ac has no code page 437 form"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<QuestionRecord> records;
+    std::vector<QuestionProblem> problems;
+    EXPECT_FALSE(
+        ParseQuestionSource("Q x\n" + c.AnswerLine + "\n2 b\n3 c\n4 d\nA 1\n", records, problems));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].Line, 2);
+    EXPECT_EQ(problems[0].Column, c.Column);
+    EXPECT_NE(problems[0].What.find(c.What), std::string::npos) << problems[0].What;
+  }
+}
+
+TEST(QuestionSource, ByteOrderMarkAtTheStartIsSkipped) {
+  std::vector<QuestionRecord> plain, marked;
+  std::vector<QuestionProblem> problems;
+  ASSERT_TRUE(ParseQuestionSource(Sample, plain, problems));
+  ASSERT_TRUE(ParseQuestionSource(std::string("\xEF\xBB\xBF") + Sample, marked, problems))
+      << problems[0].What;
+  EXPECT_EQ(Bytes(marked), Bytes(plain));
+  ASSERT_TRUE(ParseQuestionSource("\xEF\xBB\xBFQ x\n1 a\xe2\x99\xaa\n2 b\n3 c\n4 d\nA 1\n", marked,
+                                  problems) == false);
+  EXPECT_EQ(problems[0].Column, 4);
+}
+
+TEST(QuestionSource, EmptyTextsAreWarnings) {
+  const std::string source =
+      "Q ;\nQ \\\n1 a\n2\n3 \\x20\n4 d\nA 1\n\n"
+      "Q x\n1 a\n2 b\n3 c\n4 d\nA 1\n";
+  std::vector<QuestionRecord> records;
+  std::vector<QuestionProblem> problems, warnings;
+  ASSERT_TRUE(ParseQuestionSource(source, records, problems, warnings));
+  EXPECT_EQ(records.size(), 2u);
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_EQ(warnings[0].Line, 1);
+  EXPECT_EQ(warnings[0].What, "warning: the question shows no text");
+  EXPECT_EQ(warnings[1].Line, 4);
+  EXPECT_EQ(warnings[1].What, "warning: answer 2 is empty");
+  EXPECT_EQ(warnings[2].Line, 5);
+  EXPECT_EQ(warnings[2].What, "warning: answer 3 is empty");
+  // The same from the record file.
+  EXPECT_EQ(EmptyTexts(records[0]).size(), 3u);
+  EXPECT_TRUE(EmptyTexts(records[1]).empty());
+}
+
+TEST(QuestionFileCheck, RecordsPastTheDoorsSixteenBitCount) {
+  const std::pair<long, long> played[] = {{1, 1},     {32767, 32767}, {32768, 32768}, {40000, 0},
+                                          {65536, 0}, {65537, 1},     {70000, 4464},  {98305, 0}};
+  for (const auto& [count, plays] : played) EXPECT_EQ(PlayedQuestionRecords(count), plays) << count;
+
+  std::vector<QuestionRecord> one;
+  std::vector<QuestionProblem> problems;
+  ASSERT_TRUE(ParseQuestionSource("Q x\n1 a\n2 b\n3 c\n4 d\nA 1\n", one, problems));
+  const std::string record = Bytes(one);
+  const std::pair<int, const char*> files[] = {
+      {32768, nullptr},
+      {40000, "40000 records: the door keeps their count in 16 bits and plays none of them"},
+      {65537, "65537 records: the door keeps their count in 16 bits and plays only the first 1"},
+  };
+  for (const auto& [count, what] : files) {
+    SCOPED_TRACE(count);
+    const std::vector<QuestionProblem> found = CheckQuestionFile(Repeat(record, count));
+    if (!what) {
+      EXPECT_TRUE(found.empty());
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].What, what);
+  }
+  // The build refuses a source past the bound.
+  std::vector<QuestionRecord> records;
+  EXPECT_FALSE(
+      ParseQuestionSource(Repeat("Q x\n1 a\n2 b\n3 c\n4 d\nA 1\n\n", 32768), records, problems));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].What, "32768 questions: the door plays at most 32767");
 }
 
 // The program itself, on files in a directory of its own.
@@ -257,6 +372,20 @@ TEST_F(QuestionTool, ErrorsNameSourceAndLineAndWriteNothing) {
   EXPECT_FALSE(std::filesystem::exists(Dir + "/Q.DAT"));
   EXPECT_EQ(Run("build missing.txt -o Q.DAT"), 1);
   EXPECT_NE(Read("err.txt").find("missing.txt"), std::string::npos);
+}
+
+TEST_F(QuestionTool, ColumnsAndWarningsInTheOutput) {
+  Write("bad.txt", "Q x\n1 a\n2 Caf\u00e9 \u266a\n3 c\n4 d\nA 1\n");
+  EXPECT_EQ(Run("build bad.txt -o Q.DAT"), 1);
+  EXPECT_EQ(Read("err.txt"),
+            "bad.txt:3:8: \u266a is the control byte 0Dh, which the door would send to callers as "
+            "it is\n");
+  Write("empty.txt", "\xEF\xBB\xBFQ x\n1 a\n2\n3 c\n4 d\nA 1\n");
+  EXPECT_EQ(Run("build empty.txt -o Q.DAT"), 0);
+  EXPECT_EQ(Read("err.txt"), "empty.txt:3: warning: answer 2 is empty\n");
+  EXPECT_EQ(Run("check Q.DAT"), 0);
+  EXPECT_EQ(Read("err.txt"), "Q.DAT: record 0: warning: answer 2 is empty\n");
+  EXPECT_EQ(Read("out.txt"), "Q.DAT: 1 records, all sound\n");
 }
 
 TEST_F(QuestionTool, ForeignFilesNeitherCrashDumpNorCheck) {
