@@ -7,6 +7,7 @@
 #include "platform/console/screen.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/find.h"
+#include "platform/dos/sysop_log.h"
 #include "serial/port_table.h"
 
 namespace {
@@ -114,10 +115,13 @@ const char* ComErrorText(uint8_t error) {
 }
 
 [[noreturn]] void ReportPortFailure() {
+  const char* reason = ComErrorText(ComError);
+  NoteRunFailure("error: COM" + std::to_string(DoorState.ComPort) +
+                 " is not responding:" + (reason ? reason : " the port did not open"));
   ConsoleWriteLine(std::string(1, Square) + " Comm Port Number " +
                    std::to_string(DoorState.ComPort) + " is not responding!");
   ConsoleWriteLine(std::string(1, Square) + " MORVANE Halting!");
-  if (const char* text = ComErrorText(ComError)) ConsoleWriteLine(std::string(1, Square) + text);
+  if (reason) ConsoleWriteLine(std::string(1, Square) + reason);
   ExitWithCode(0);
 }
 
@@ -135,6 +139,7 @@ void FindDoorInformationFile() {
 }
 
 void ReportMissingDoorFile() {
+  NoteRunFailure("error: " + DoorState.DoorFileName.Str() + " not found");
   TextColor(7);
   ConsoleWriteLine("MVDOORS.DAT not found!");
   ConsoleWriteLine("Halting!!!");
@@ -162,6 +167,8 @@ void ReadDoorInformation() {
   }
 
   DoorState.IsRemote = !DoorState.LocalMode;
+  LogCallerStart(DoorState.UserName.Str(), DoorState.IsRemote ? DoorState.ComPort : 0,
+                 DoorState.BaudRate);
   if (!DoorState.IsRemote) return;
 
   InitPorts();

@@ -12,6 +12,7 @@
 #include "platform/console/screen.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/files.h"
+#include "platform/dos/sysop_log.h"
 #include "platform/pc/random.h"
 #include "serial/carrier.h"
 #include "terminal/door_output.h"
@@ -44,6 +45,7 @@ void BannerLine(const std::string& line) {
 }
 
 [[noreturn]] void ReportMissingQuestionFile() {
+  NoteRunFailure(std::string("error: ") + QuestionFileName + " not found");
   WriteLineInColour("Quorix Trivia data file not found!", 1, true);
   if (!DoorState.LocalMode) WriteLineInColour("Returning to MORVANE!", 3, true);
   ExitWithCode(1);

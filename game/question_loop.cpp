@@ -3,6 +3,7 @@
 #include "game/question_loop.h"
 #include "flow/door_state.h"
 #include "flow/time_allowance.h"
+#include "platform/dos/sysop_log.h"
 #include "platform/pc/random.h"
 #include "serial/carrier.h"
 #include "terminal/door_output.h"
@@ -18,6 +19,7 @@ void PlayQuestions() {
     if (DoorState.TimeoutRun >= 13) break;
     if (!FetchNextQuestion(record)) {
       WriteLineInColour("There are no questions to play!", 4, false);
+      NoteRunEnd("error: there are no questions to play");
       DoorState.QuitRequested = true;
       break;
     }
@@ -28,5 +30,13 @@ void PlayQuestions() {
   }
   // Twelve in a row is enough: a loop that ran out of time right after
   // them has a caller who has gone away all the same.
-  if (DoorState.TimeoutRun >= 12 && !DoorState.LocalMode) HangUp();
+  bool hangUp = DoorState.TimeoutRun >= 12 && !DoorState.LocalMode;
+  if (hangUp || DoorState.TimeoutRun >= 13) {
+    NoteRunEnd("time-out run");
+  } else if (DoorState.QuitRequested) {
+    NoteRunEnd("quit");
+  } else if (MinutesLeft() <= 2) {
+    NoteRunEnd("out of time");
+  }
+  if (hangUp) HangUp();
 }

@@ -3,6 +3,7 @@
 #include "flow/door_state.h"
 #include "flow/time_allowance.h"
 #include "platform/dos/exit.h"
+#include "platform/dos/sysop_log.h"
 #include "platform/pc/delay.h"
 #include "platform/pc/io_bus.h"
 #include "serial/interrupt_service.h"
@@ -35,7 +36,10 @@ bool CarrierPresent() {
 }
 
 bool CheckCarrier() {
-  if (DoorState.IsRemote && !CarrierPresent()) ExitWithCode(0);
+  if (DoorState.IsRemote && !CarrierPresent()) {
+    NoteRunEnd("carrier lost");
+    ExitWithCode(0);
+  }
   return true;
 }
 

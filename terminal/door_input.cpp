@@ -3,6 +3,7 @@
 #include "flow/door_state.h"
 #include "platform/console/keyboard.h"
 #include "platform/dos/exit.h"
+#include "platform/dos/sysop_log.h"
 #include "serial/carrier.h"
 #include "serial/interrupt_service.h"
 #include "terminal/door_output.h"
@@ -14,6 +15,7 @@ constexpr uint8_t HangUpScan = ScanShiftF9;
 
 void SysopKey(uint8_t scanCode) {
   if (scanCode == ReturnToBbsScan) {
+    NoteRunEnd("sysop key Shift+F1, back to the BBS");
     if (DoorState.IsRemote) {
       DoorNewLine();
       DoorNewLine();
@@ -22,6 +24,7 @@ void SysopKey(uint8_t scanCode) {
     ExitWithCode(1);
   }
   if (scanCode == HangUpScan && DoorState.IsRemote) {
+    NoteRunEnd("sysop key Shift+F9, hang-up");
     DoorNewLine();
     HangUp();
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/console/screen.h"
+#include "platform/dos/sysop_log.h"
 
 ExitStep ExitChain = nullptr;
 int ExitCode = 0;
@@ -61,5 +62,6 @@ void SetMachineShutdown(void (*shutdown)()) {
   std::string line = "I/O error " + std::to_string(errorNumber) + " reading ";
   line += fileName ? fileName : "";
   ConsoleWriteLine(line);
+  NoteRunFailure("error: " + line);
   ExitWithCode(errorNumber);
 }

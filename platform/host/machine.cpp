@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include "platform/dos/exit.h"
 #include "platform/dos/files.h"
 #include "platform/dos/params.h"
+#include "platform/dos/sysop_log.h"
 #include "platform/dos/system.h"
 #include "platform/host/com_line_state.h"
 #include "platform/host/com_lines.h"
@@ -25,6 +27,7 @@
 #include "platform/host/machine_stop.h"
 #include "platform/host/script_side.h"
 #include "platform/host/signals.h"
+#include "platform/host/sysop_log_file.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/heap.h"
@@ -44,6 +47,11 @@ bool Refuse(const std::string& line, int& exitCode) {
   }
   std::fprintf(stderr, "%s\n", shown.c_str());
   exitCode = MachineErrorExit;
+  constexpr std::string_view Program = "quorixtg: ";
+  std::string_view reason(shown);
+  if (reason.substr(0, Program.size()) == Program) reason.remove_prefix(Program.size());
+  NoteRunFailure("error: " + std::string(reason));
+  LogRunEnd(exitCode);
   return false;
 }
 
@@ -68,6 +76,13 @@ void ShutDownMachine() {
     std::fprintf(stderr, "quorixtg: cannot write the screen file %s\n", ScreenFileAtExit.c_str());
   }
   DetachComLines();
+}
+
+// The machine's last steps at an end through the exit chain: the end event
+// is the last line the run writes to the log.
+void ShutDownAtExit() {
+  ShutDownMachine();
+  LogRunEnd(ExitCode);
 }
 
 void StartClock(const MachineOptions& o) {
@@ -125,6 +140,12 @@ bool StartMachine(int argc, char** argv, int& exitCode) {
     return false;
   }
 
+  // The log opens first, so that every later refusal is in it too.
+  if (!o.LogFile.empty()) {
+    if (!OpenSysopLog(o.LogFile, error)) return Refuse("quorixtg: " + error, exitCode);
+    SetSysopLogLines(o.ComLines);
+  }
+
   bool stdioLine = false;
   for (const std::string& line : o.ComLines) stdioLine = stdioLine || ComLineIsStdio(line);
   bool terminals = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
@@ -149,7 +170,7 @@ bool StartMachine(int argc, char** argv, int& exitCode) {
   ResetScreen();
   SetHostPump(HostPump);
   InstallMachineStopStep();
-  SetMachineShutdown(ShutDownMachine);
+  SetMachineShutdown(ShutDownAtExit);
   InstallSignalHandlers();
   SetStdioHangup(stdioLine);
 

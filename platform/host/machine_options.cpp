@@ -108,7 +108,7 @@ bool ReadSeconds(const std::string& text, double limit, double& seconds) {
 struct Seen {
   bool Console = false, Screen = false, Keys = false, Clock = false, Date = false;
   bool Seed = false, DosVersion = false, Heap = false, Adapter = false;
-  bool ScriptTimeout = false, Help = false, Version = false;
+  bool ScriptTimeout = false, Help = false, Version = false, Log = false;
 };
 
 // One option, already split at its first "=" (hasValue false when none).
@@ -162,6 +162,11 @@ bool ParseOne(const std::string& arg, const std::string& name, bool hasValue,
   if (name == "keys") {
     if (!once(seen.Keys) || !needValue("a script file")) return false;
     o.KeysFile = value;
+    return true;
+  }
+  if (name == "log") {
+    if (!once(seen.Log) || !needValue("a file name")) return false;
+    o.LogFile = value;
     return true;
   }
   if (name == "drive") {
@@ -310,6 +315,8 @@ std::string MachineUsageText() {
          "  --screen=FILE        at exit, write the local screen as text to FILE\n"
          "  --keys=FILE          local keyboard script\n"
          "  --drive=X:PATH       map DOS drive X to a host directory\n"
+         "  --log=FILE           append one line per event (start, file failures,\n"
+         "                       top-ten entries, end) to FILE; nodes may share it\n"
          "  --clock=virtual[@HH:MM:SS]  a virtual clock: time passes only while\n"
          "                       the door waits (default start: the host's time)\n"
          "  --date=YYYY-MM-DD    the virtual clock's start date\n"

@@ -19,6 +19,7 @@ struct MachineOptions {
   ConsoleChoice Console = ConsoleChoice::Default;
   std::string ScreenFile;
   std::string KeysFile;
+  std::string LogFile;  // empty: no sysop's log
   std::vector<DriveMapping> Drives;
   bool VirtualClock = false;
   int StartSecondOfDay = -1;  // -1: the host's time of day at start

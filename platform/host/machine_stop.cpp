@@ -1,9 +1,12 @@
 // A noted request to end the run, carried out by the pump.
 #include "platform/host/machine_stop.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "platform/dos/exit.h"
+#include "platform/host/signals.h"
+#include "platform/dos/sysop_log.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/interrupts.h"
 
@@ -17,6 +20,20 @@ std::string StopMessage;
 
 void MachineStopStep() {
   if (StopRequested && !HostPumpBusy() && InterruptHandlerDepth() == 0) CarryOutMachineStop();
+}
+
+// A stop without a message is a signal's.
+std::string SignalReason(int exitCode) {
+  switch (exitCode - SignalExitBase) {
+    case SIGHUP:
+      return "signal SIGHUP";
+    case SIGINT:
+      return "signal SIGINT";
+    case SIGTERM:
+      return "signal SIGTERM";
+    default:
+      return "signal " + std::to_string(exitCode - SignalExitBase);
+  }
 }
 
 }  // namespace
@@ -34,6 +51,7 @@ void CarryOutMachineStop() {
   if (!StopRequested) return;
   StopRequested = false;
   Stopping = true;
+  NoteRunFailure(StopMessage.empty() ? SignalReason(StopCode) : "error: " + StopMessage);
   if (!StopMessage.empty()) {
     std::fprintf(stderr, "%s\n", StopMessage.c_str());
     std::fflush(stderr);

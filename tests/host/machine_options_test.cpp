@@ -44,6 +44,7 @@ const OptionCase OptionCases[] = {
     {"console twice", {"--console=none", "--console=none"}, false, "twice", {}},
     {"screen empty", {"--screen="}, false, "--screen=", {}},
     {"keys empty", {"--keys="}, false, "--keys=", {}},
+    {"log twice", {"--log=a.log", "--log=b.log"}, false, "twice", {}},
     {"drive good", {"--drive=c:/tmp"}, true, "", {}},
     {"drive without path", {"--drive=C:"}, false, "--drive=C:", {}},
     {"drive without colon", {"--drive=C/tmp"}, false, "--drive=C/tmp", {}},

@@ -1,0 +1,10 @@
+#pragma once
+// The sysop's log file: opened once for appending, each event written as
+// one whole line with one write(), after the date, the time and the node
+// folder (platform/dos/sysop_log.h has the events).
+#include <string>
+
+// Opens the log (created when missing) and makes it the log's writer; false
+// with one line in error when it cannot be opened or is not a regular file.
+// The node folder is the current directory at this call.
+bool OpenSysopLog(const std::string& path, std::string& error);

@@ -1,0 +1,230 @@
+// The sysop's log: nodes of the real door sharing one log file, each run's
+// start and end (with why it ended), and lines that stay whole when many
+// processes append at once.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+#include <chrono>
+
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "platform/dos/sysop_log.h"
+#include "platform/host/sysop_log_file.h"
+#include "tests/support/door_file.h"
+#include "tests/support/files.h"
+#include "tests/support/node_dir.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::regex LogLine(R"(^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) (\S+) (.+)$)");
+
+// The log's events by node folder, in the order written; a line that is not
+// whole fails the test.
+std::map<std::string, std::vector<std::string>> EventsByNode(const std::string& log) {
+  std::map<std::string, std::vector<std::string>> events;
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    if (!std::regex_match(line, m, LogLine)) {
+      ADD_FAILURE() << "not a whole log line: " << line;
+      continue;
+    }
+    events[m[2]].push_back(m[3]);
+  }
+  EXPECT_TRUE(log.empty() || log.back() == '\n') << "the last line is cut";
+  return events;
+}
+
+std::string Repeat(const std::string& step, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += step;
+  return s;
+}
+
+struct RunCase {
+  const char* Name;
+  std::string DoorFile;           // MVDOORS.DAT; empty for none
+  std::string Caller;             // the script caller on COM1; empty for no line
+  std::string Keys;               // the local keyboard script; empty for none
+  std::vector<std::string> Door;  // door parameters
+  int Exit;
+  std::vector<std::string> Events;  // every event the node logs, in order
+  bool NoQuestions = false;
+};
+
+std::string Remote(const std::string& minutes = "30") {
+  DoorFileFields f;
+  f.Minutes = minutes;
+  return RemoteDoorFile(f);
+}
+
+const std::string StartRemote = R"(start "JOE CALLER" COM1 script:caller.txt rate 38400)";
+
+TEST(SysopLog, NodesSharingOneLogEachLogTheirStartAndWhyTheyEnded) {
+  const std::string silent = "expect [y/n]\nsend n\n" + Repeat("expect Timed Out!\n", 13);
+  const RunCase cases[] = {
+      {"quit", Remote(), GameScript('n', 2, '1'), "", {}, 0, {StartRemote, "end exit 0: quit"}},
+      {"time-out run", Remote(), silent, "", {}, 0, {StartRemote, "end exit 0: time-out run"}},
+      {"carrier lost",
+       Remote(),
+       "expect [y/n]\nhangup\n",
+       "",
+       {},
+       0,
+       {StartRemote, "end exit 0: carrier lost"}},
+      {"out of time",
+       Remote("3"),
+       "expect [y/n]\nsend n\nexpect allotted time\n",
+       "",
+       {},
+       0,
+       {StartRemote, "end exit 0: out of time"}},
+      {"sysop hangs up",
+       Remote(),
+       "expect [y/n]\nexpect never comes\n",
+       "expect [y/n]\nkey shift-f9\n",
+       {},
+       0,
+       {StartRemote, "end exit 0: sysop key Shift+F9, hang-up"}},
+      {"sysop sends back",
+       "",
+       "",
+       "expect [y/n]\nkey shift-f1\n",
+       {"/L"},
+       1,
+       {R"(start "Local Usage" local)", "end exit 1: sysop key Shift+F1, back to the BBS"}},
+      {"no door file", "", "", "", {}, 1, {"end exit 1: error: MVDOORS.DAT not found"}},
+      {"no question file",
+       "",
+       "",
+       "",
+       {"/L"},
+       1,
+       {"end exit 1: error: QUORIXTG.DAT not found"},
+       true},
+      {"port without a line",
+       Remote(),
+       "",
+       "",
+       {},
+       0,
+       {StartRemote.substr(0, StartRemote.find(" script:")) + " (no line) rate 38400",
+        "end exit 0: error: COM1 is not responding: UART not responding!"}},
+  };
+  TempDir shared;
+  const std::string log = shared.Path("sysop.log");
+  std::vector<std::unique_ptr<NodeDir>> nodes;
+  std::vector<pid_t> pids;
+  for (const RunCase& c : cases) {
+    nodes.push_back(std::make_unique<NodeDir>());
+    NodeDir& node = *nodes.back();
+    if (c.NoQuestions) unlink(node.File("QUORIXTG.DAT").c_str());
+    if (!c.DoorFile.empty()) node.Write("MVDOORS.DAT", c.DoorFile);
+    std::vector<std::string> args = {"--log=" + log, "--console=none", "--clock=virtual"};
+    if (!c.Caller.empty()) {
+      node.Write("caller.txt", c.Caller);
+      args.push_back("--com1=script:caller.txt");
+    }
+    if (!c.Keys.empty()) {
+      node.Write("keys.txt", c.Keys);
+      args.push_back("--keys=keys.txt");
+    }
+    args.insert(args.end(), c.Door.begin(), c.Door.end());
+    pids.push_back(StartQuorix(node, args));
+  }
+  for (size_t i = 0; i < pids.size(); ++i) {
+    EXPECT_EQ(WaitChild(pids[i], 120), cases[i].Exit)
+        << cases[i].Name << ": " << nodes[i]->Read(".stderr");
+  }
+  auto events = EventsByNode(Slurp(log));
+  for (size_t i = 0; i < pids.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    EXPECT_EQ(events[nodes[i]->Path], cases[i].Events);
+  }
+}
+
+// A signal ends the run; the log names it, and the exit code is 128 + it.
+TEST(SysopLog, ASignalEndsTheRunAndIsLogged) {
+  NodeDir node;
+  node.Write("keys.txt", "expect never comes\n");
+  pid_t pid = StartQuorix(node, {"--log=door.log", "--console=none", "--keys=keys.txt", "/L"});
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (node.Read("door.log").find("start") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitChild(pid, 30), 143);
+  auto events = EventsByNode(node.Read("door.log"));
+  EXPECT_EQ(events[node.Path], (std::vector<std::string>{R"(start "Local Usage" local)",
+                                                         "end exit 143: signal SIGTERM"}));
+}
+
+// The options that cannot give a log are refused before anything runs; a
+// refusal after the log opened is its end event.
+TEST(SysopLog, ALogThatCannotBeOpenedIsRefused) {
+  NodeDir node;
+  ASSERT_EQ(mkfifo(node.File("fifo").c_str(), 0600), 0);
+  const struct {
+    const char* Option;
+    const char* Says;
+  } refused[] = {
+      {"--log=no/such/dir/door.log", "--log=no/such/dir/door.log: No such file or directory"},
+      {"--log=.", "--log=.: Is a directory"},
+      {"--log=fifo", "--log=fifo: "},  // no reader: refused at once, not a hang
+      {"--log=", "bad option --log="},
+  };
+  for (const auto& r : refused) {
+    RunResult run = RunQuorix(node, {r.Option, "--console=none", "/L"}, 30);
+    EXPECT_EQ(run.ExitCode, 125) << r.Option;
+    EXPECT_NE(run.Err.find(r.Says), std::string::npos) << run.Err;
+  }
+  RunResult run = RunQuorix(node, {"--log=door.log", "--drive=C:no-such-dir", "/L"}, 30);
+  EXPECT_EQ(run.ExitCode, 125);
+  EXPECT_EQ(
+      EventsByNode(node.Read("door.log"))[node.Path],
+      (std::vector<std::string>{"end exit 125: error: --drive=C:no-such-dir: no such directory"}));
+}
+
+// Many processes appending long lines at once: every line arrives whole.
+TEST(SysopLog, LinesFromManyProcessesStayWhole) {
+  TempDir dir;
+  const std::string log = dir.Path("shared.log");
+  constexpr int Writers = 8, LinesEach = 300;
+  std::vector<pid_t> pids;
+  for (int w = 0; w < Writers; ++w) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::string error;
+      if (!OpenSysopLog(log, error)) _exit(1);
+      for (int i = 0; i < LinesEach; ++i)
+        LogSysopEvent("writer " + std::to_string(w) + " line " + std::to_string(i) + " " +
+                      std::string(1000, char('a' + w)));
+      _exit(0);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) EXPECT_EQ(WaitChild(pid, 60), 0);
+  std::istringstream lines(Slurp(log));
+  std::string line;
+  int count[Writers] = {};
+  const std::regex event(R"(^\S+ \S+ \S+ writer (\d) line \d+ ([a-h])\2{999}$)");
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, event)) << line.substr(0, 120);
+    ASSERT_EQ(m[2].str()[0], 'a' + std::stoi(m[1]));
+    ++count[std::stoi(m[1])];
+  }
+  for (int w = 0; w < Writers; ++w) EXPECT_EQ(count[w], LinesEach);
+}
+
+}  // namespace
