@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "flow/caller_name.h"
 #include "flow/door_state.h"
 #include "platform/console/adapter.h"
 #include "platform/console/screen.h"
@@ -33,7 +34,7 @@ void DrawStatusLine() {
     WriteAt(40, "Security:");
     WriteAt(60, "Baud:");
     TextColor(HasGraphicsAdapter() ? Yellow : LightGrey);
-    WriteAt(7, DoorState.UserName.Str());
+    WriteAt(7, PrintableName(DoorState.UserName).Str());
     WriteAt(50, std::to_string(DoorState.SecurityLevel));
     WriteAt(66, DoorState.LocalMode ? std::string("N/A") : std::to_string(DoorState.BaudRate));
     // From here on the dialogue scrolls in rows 1 to 24, above the status row.

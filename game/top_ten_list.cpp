@@ -1,4 +1,5 @@
 // The top-ten list in memory and the reading of its file.
+#include "flow/caller_name.h"
 #include "flow/door_information.h"
 #include "flow/door_state.h"
 #include "flow/run_door.h"
@@ -55,8 +56,9 @@ ShortText<255> BuildTopTenEntry(int16_t percent, const ShortText<255>& userName)
   ShortText<255> entry = IntToText(percent);
   while (entry.Length < 3) entry = " " + entry;
   entry.Append("% ");
+  const ShortText<255> printable = PrintableName(userName);
   ShortText<255> name;
-  for (int i = 0; i < userName.Length && i < 25; ++i) name.Append(char(UpperKey(userName[i])));
+  for (int i = 0; i < printable.Length && i < 25; ++i) name.Append(char(UpperKey(printable[i])));
   while (name.Length < 30) name = "." + name;
   return entry + name + ".." + DateText();
 }

@@ -81,6 +81,16 @@ TEST_F(StatusLine, NegativeSwitchDrawsNothing) {
   EXPECT_EQ(Screen.TextAttr, 0x07);
 }
 
+TEST_F(StatusLine, ControlBytesInTheNameShowAsQuestionMarks) {
+  GotoXY(1, 3);
+  ConsoleWrite("kept");
+  DoorState.UserName = ShortText<255>(std::string("A\x1b[2JB\a\r\nC", 10));
+  DrawStatusLine();
+  EXPECT_EQ(RowText(25).substr(0, 17), "User: A?[2JB???C ");
+  EXPECT_EQ(RowText(25).substr(39, 9), "Security:");
+  EXPECT_EQ(RowText(3).substr(0, 4), "kept") << "an escape sequence in the name ran";
+}
+
 TEST_F(StatusLine, AnsiColourKeepsTheValueColour) {
   DoorState.AnsiColour = true;
   DoorState.UserName = "X";

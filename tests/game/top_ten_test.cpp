@@ -142,7 +142,7 @@ TEST_F(TopTen, ColourQuestion) {
 TEST_F(TopTen, EntryLayout) {
   struct {
     int Percent;
-    const char* Name;
+    std::string Name;
     std::string Expected;
   } cases[] = {
       {75, "Local Usage", " 75% " + std::string(19, '.') + "LOCAL USAGE..12-22-26"},
@@ -151,10 +151,13 @@ TEST_F(TopTen, EntryLayout) {
       {50, "abcdefghijklmnopqrstuvwxyz0123456789ABCD",
        " 50% .....ABCDEFGHIJKLMNOPQRSTUVWXY..12-22-26"},
       {0, "", "  0% " + std::string(30, '.') + "..12-22-26"},
+      // Control bytes cannot reach the list: each shows as "?".
+      {60, "a\x1b[2Jb\a\r\nc\x7f\x1a", " 60% " + std::string(18, '.') + "A?[2JB???C??..12-22-26"},
+      {60, std::string("n\0m", 3), " 60% " + std::string(27, '.') + "N?M..12-22-26"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    ShortText<255> entry = BuildTopTenEntry(int16_t(c.Percent), c.Name);
+    ShortText<255> entry = BuildTopTenEntry(int16_t(c.Percent), ShortText<255>(c.Name));
     EXPECT_EQ(entry.Str(), c.Expected);
   }
   EXPECT_EQ(BuildTopTenEntry(75, "Local Usage").Length, 45);
