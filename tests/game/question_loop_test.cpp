@@ -5,6 +5,10 @@
 #include "flow/door_state.h"
 #include "game/question_loop.h"
 #include "game_fixture.h"
+#include "platform/pc/checkpoint.h"
+#include "platform/pc/clock.h"
+#include "serial/port_table.h"
+#include "tests/serial/serial_fixture.h"
 
 namespace {
 
@@ -156,6 +160,43 @@ TEST_F(QuestionLoop, AnAnswerAfterTwelveTimeOutsStartsTheRunAgain) {
   EXPECT_EQ(PromptsSeen(), 12 + 1 + 13);
   EXPECT_EQ(DoorState.TimeoutRun, 13);
   EXPECT_EQ(DoorState.WrongCount, 26);
+}
+
+// The time runs short while the caller is asked this question, so that
+// the loop ends on the time right after its answer wait.
+int TimeRunsShortAtQuestion = 0;
+
+bool TimeRunsShortPump(int maxBlockMs) {
+  if (maxBlockMs > 0) ClockAdvance(maxBlockMs);
+  if (PromptsSeen() >= TimeRunsShortAtQuestion) DoorState.MinutesAllowed = 2;
+  return false;
+}
+
+// A remote caller who stops answering and whose time then runs short: the
+// loop ends for lack of time, and after twelve time-outs in a row the
+// caller is hung up all the same; after eleven the caller stays on.
+TEST_F(QuestionLoop, TwelveTimeOutsThenTimeRunningShortHangUpARemoteCaller) {
+  for (int timeOuts : {11, 12}) {
+    SCOPED_TRACE(std::to_string(timeOuts) + " time-outs");
+    InstallQuestionFile({Planet()});
+    TestLine line;
+    line.AnswerEscape = line.HangUpOnAth = true;
+    AttachUartLine(1, &line);
+    InitPorts();
+    ASSERT_TRUE(OpenPort(1, 38400, DefaultDataBits, DefaultStopBits, DefaultParity));
+    DoorState.ComPort = 1;
+    DoorState.IsRemote = true;
+    DoorState.LocalMode = false;
+    TimeRunsShortAtQuestion = timeOuts;
+    SetHostPump(TimeRunsShortPump);
+    PlayQuestions();
+    EXPECT_EQ(DoorState.TimeoutRun, timeOuts);
+    EXPECT_EQ(line.Sent.find("ATH\r") != std::string::npos, timeOuts >= 12);
+    ClosePortsAtExit();
+    DetachAllUartsForTests();
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(QuestionLoop, NoQuestionStartsWithTwoMinutesLeft) {

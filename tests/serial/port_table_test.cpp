@@ -60,9 +60,11 @@ void StartWatch() {
   AddDeviceStep(WatchCom1);
 }
 
-// A 16550 whose FIFOs were left on: its IIR reads with bits 6 and 7 set.
+// COM1's IIR made to read IirOnCom1 at every checkpoint: 0C1h is a 16550
+// whose FIFOs were left on (bits 6 and 7 set).
+uint8_t IirOnCom1 = 0xC1;
 void FifosOnCom1() {
-  if (Uart8250* uart = UartAtCom(1)) uart->Iir = 0xC1;
+  if (Uart8250* uart = UartAtCom(1)) uart->Iir = IirOnCom1;
 }
 
 using PortTableTest = SerialTest;
@@ -205,6 +207,24 @@ TEST_F(PortTableTest, OpenFailuresSetComError) {
     }
     DetachAllUartsForTests();
   }
+}
+
+TEST_F(PortTableTest, TheProbeRefusesAnIirWithAnyOfBits3To7) {
+  Attach(1);
+  AddDeviceStep(FifosOnCom1);
+  for (int bit = 3; bit <= 7; ++bit) {
+    SCOPED_TRACE("bit " + std::to_string(bit));
+    IirOnCom1 = uint8_t(0x01 | (1 << bit));
+    EXPECT_FALSE(Open(1));
+    EXPECT_EQ(ComError, 8);
+    EXPECT_FALSE(PortTable[1].IsOpen);
+  }
+  // An 8250 with its interrupts off reads 01h and opens.
+  IirOnCom1 = 0x01;
+  EXPECT_TRUE(Open(1));
+  EXPECT_EQ(ComError, 0);
+  ClosePort(1);
+  IirOnCom1 = 0xC1;
 }
 
 TEST_F(PortTableTest, NoFreeSlotReleasesTheRings) {
