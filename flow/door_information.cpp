@@ -45,9 +45,10 @@ bool FlagFromLine(const ShortText<255>& line) {
 // of a file that did open ends the program.
 ShortText<255> NextDoorLine() {
   ShortText<255> line;
-  if (TextEof(DoorInfoFile)) return line;
-  uint16_t status = ReadTextLine(DoorInfoFile, line);
-  if (status != 0) FatalIoStop(status, DoorState.DoorFileName.Str().c_str());
+  uint16_t status = 0;
+  if (!ReadNextTextLine(DoorInfoFile, line, status) && status != 0) {
+    FatalIoStop(status, DoorState.DoorFileName.Str().c_str());
+  }
   return line;
 }
 

@@ -54,15 +54,15 @@ void LookUpTimeLimit() {
     CloseTextFile(LimitsFile);
     return;
   }
-  while (!TextEof(LimitsFile)) {
-    ShortText<255> line;
-    uint16_t status = ReadTextLine(LimitsFile, line);
-    if (status != 0) FatalIoStop(status, LimitsFileName);
+  ShortText<255> line;
+  uint16_t status = 0;
+  while (ReadNextTextLine(LimitsFile, line, status)) {
     int16_t minutes = 0;
     if (MinutesForLevel(TrimSpaces(line), DoorState.SecurityLevel, minutes)) {
       DoorState.MinutesAllowed = minutes;
       break;
     }
   }
+  if (status != 0) FatalIoStop(status, LimitsFileName);
   CloseTextFile(LimitsFile);
 }

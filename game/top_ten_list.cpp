@@ -71,15 +71,14 @@ uint16_t ReadTopTenFile() {
   uint16_t status = ResetTextFile(TopTenFile);
   if (status != 0) return status;
   ShortText<255> line;
-  for (int heading = 0; heading < 2 && !TextEof(TopTenFile); ++heading) {
-    status = ReadTextLine(TopTenFile, line);
-    if (status != 0) FatalIoStop(status, TopTenFile.Name);
+  bool more = true;
+  for (int heading = 0; heading < 2 && more; ++heading) {
+    more = ReadNextTextLine(TopTenFile, line, status);
   }
   // Lines past the tenth entry have no place and are left unread.
-  for (int k = 1; k <= 10 && !TextEof(TopTenFile); ++k) {
-    status = ReadTextLine(TopTenFile, TopTenEntries[k]);
-    if (status != 0) FatalIoStop(status, TopTenFile.Name);
-  }
+  for (int k = 1; k <= 10 && more; ++k)
+    more = ReadNextTextLine(TopTenFile, TopTenEntries[k], status);
+  if (status != 0) FatalIoStop(status, TopTenFile.Name);
   CloseTextFile(TopTenFile);
   return 0;
 }

@@ -56,11 +56,17 @@ uint16_t CloseSharedTextFile(SharedTextFile& file);
 uint16_t ResetTextFile(SharedTextFile& file);
 // Create for writing, cutting an existing file to length 0.
 uint16_t RewriteTextFile(SharedTextFile& file);
-// Read a text up to (not including) CR or ^Z, at most 255 bytes (the rest
-// of the line is skipped), then skip the line end (through CR and one LF).
+// Read a text up to (not including) CR, LF or ^Z, at most 255 bytes (the
+// rest of the line is skipped), then skip the line end (through CR and one
+// LF, or a bare LF).
 uint16_t ReadTextLine(SharedTextFile& file, ShortText<255>& line);
-// ^Z or the end of the data is the end of the file.
+// ^Z or the end of the data is the end of the file; so is a read that
+// failed, which IoError then holds.
 bool TextEof(SharedTextFile& file);
+// The next line: false at the end of the file, with line untouched and
+// status 0, or when a read failed, with its DOS error in status (a failed
+// read is never taken for the end of the file).
+bool ReadNextTextLine(SharedTextFile& file, ShortText<255>& line, uint16_t& status);
 uint16_t WriteText(SharedTextFile& file, const ShortText<255>& text);
 uint16_t WriteLineEnd(SharedTextFile& file);  // CR LF
 // Close; an output file's buffer is emptied first. The status reports a

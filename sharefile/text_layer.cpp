@@ -1,5 +1,5 @@
-// The text layer over a shared text file's buffer: lines that end in CR LF,
-// ^Z as the end of the file.
+// The text layer over a shared text file's buffer: lines that end in CR LF
+// (or a bare LF, as files edited on Linux have), ^Z as the end of the file.
 #include "sharefile/shared_text_file.h"
 
 namespace {
@@ -59,15 +59,18 @@ uint16_t ReadTextLine(SharedTextFile& file, ShortText<255>& line) {
   line.Length = 0;
   if (file.Mode != TextFileMode::Input) return FileNotOpenForInput;
   uint8_t byte;
-  // The text, then the rest of an over-long line, up to CR or ^Z.
-  while (PeekByte(file, byte) && byte != CarriageReturn && byte != EndOfFileMark) {
+  // The text, then the rest of an over-long line, up to CR, LF or ^Z.
+  while (PeekByte(file, byte) && byte != CarriageReturn && byte != LineFeed &&
+         byte != EndOfFileMark) {
     if (line.Length < 255) line.Chars[line.Length++] = byte;
     ++file.BufPos;
   }
-  // The line end: the CR and one LF right after it; ^Z stays.
+  // The line end: the CR and one LF right after it, or a bare LF; ^Z stays.
   if (PeekByte(file, byte) && byte == CarriageReturn) {
     ++file.BufPos;
     if (PeekByte(file, byte) && byte == LineFeed) ++file.BufPos;
+  } else if (PeekByte(file, byte) && byte == LineFeed) {
+    ++file.BufPos;
   }
   FlushStatement(file);
   return file.IoError;
@@ -77,6 +80,19 @@ bool TextEof(SharedTextFile& file) {
   if (file.Mode != TextFileMode::Input) return true;
   uint8_t byte;
   return !PeekByte(file, byte) || byte == EndOfFileMark;
+}
+
+bool ReadNextTextLine(SharedTextFile& file, ShortText<255>& line, uint16_t& status) {
+  if (file.Mode != TextFileMode::Input) {
+    status = FileNotOpenForInput;
+    return false;
+  }
+  if (TextEof(file)) {
+    status = file.IoError;
+    return false;
+  }
+  status = ReadTextLine(file, line);
+  return status == 0;
 }
 
 uint16_t WriteText(SharedTextFile& file, const ShortText<255>& text) {

@@ -260,9 +260,11 @@ TEST(TopTenFaults, NodesKilledDuringUpdatesNeverTearTheFilesOrLoseFinishedEntrie
 
 TEST(TopTenFaults, FullDiskLeavesTheOldListAndBulletinWholeAndTheDoorEndsNormally) {
   ASSERT_FALSE(KeyOneQuestions().empty()) << "the question tool did not build its file";
-  // Too small for the heading lines, too small for the entries, and no
-  // limit: the same caller then does change both files.
-  for (long limit : {40L, 300L, -1L}) {
+  // Too small for the heading lines, too small for the entries, inside
+  // the last buffer that only the close writes (the new list is 549
+  // bytes: 512 go out in full buffers), and no limit: the same caller
+  // then does change both files.
+  for (long limit : {40L, 300L, 520L, 540L, -1L}) {
     SCOPED_TRACE("file size limit " + std::to_string(limit));
     NodeDir shared;
     std::vector<std::string> old = {Title, Heading};

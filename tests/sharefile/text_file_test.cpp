@@ -9,6 +9,7 @@
 #include "platform/dos/files.h"
 #include "platform/dos/system.h"
 #include "sharefile/shared_text_file.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -60,9 +61,11 @@ TEST_F(TextFiles, LineEndsAndTheEndOfFileMark) {
       {"CR LF", "ONE\r\nTWO\r\n", {"ONE", "TWO"}},
       {"last line without an end", "ONE\r\nTWO", {"ONE", "TWO"}},
       {"CR alone", "ONE\rTWO\r", {"ONE", "TWO"}},
-      {"one LF after the CR only", "ONE\r\n\nTWO", {"ONE", "\nTWO"}},
+      {"LF alone, as Linux writes", "ONE\nTWO\n", {"ONE", "TWO"}},
+      {"one LF after the CR, then a bare LF", "ONE\r\n\nTWO", {"ONE", "", "TWO"}},
+      {"LF CR is two line ends", "ONE\n\rTWO", {"ONE", "", "TWO"}},
+      {"mixed line ends", "A\r\nB\nC\rD", {"A", "B", "C", "D"}},
       {"CR CR LF is an empty line", "ONE\r\r\nTWO", {"ONE", "", "TWO"}},
-      {"LF alone ends no line", "ONE\nTWO\n", {"ONE\nTWO\n"}},
       {"^Z in the middle ends the file", "ONE\r\n\x1aTWO\r\n", {"ONE"}},
       {"^Z inside a line",
        "ON\x1a"
@@ -72,14 +75,15 @@ TEST_F(TextFiles, LineEndsAndTheEndOfFileMark) {
       {"only ^Z", "\x1a", {}},
       {"an over-long line is cut at 255", longLine + "\r\nNEXT", {longLine.substr(0, 255), "NEXT"}},
       {"a line end across the buffer", across + "\r\nZ", {across, "Z"}},
+      {"a bare LF as the buffer's last byte", across + "\nZ", {across, "Z"}},
       {"bytes above 127 pass unchanged", "\x80\xff\x01\r\n", {"\x80\xff\x01"}},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadAll(c.Data), c.Lines) << c.What;
 }
 
-TEST_F(TextFiles, ALongFileWithoutCarriageReturnsStaysInBounds) {
+TEST_F(TextFiles, ALongFileWithoutLineEndsStaysInBounds) {
   std::string data;
-  for (int i = 0; i < 5000; ++i) data += (i % 7 == 0) ? '\n' : char('a' + i % 26);
+  for (int i = 0; i < 5000; ++i) data += char('a' + i % 26);
   std::vector<std::string> lines = ReadAll(data);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], data.substr(0, 255));
@@ -93,13 +97,15 @@ std::vector<std::string> LinesOfWholeText(const std::string& data) {
   size_t at = 0;
   while (at < data.size() && data[at] != '\x1a') {
     std::string line;
-    while (at < data.size() && data[at] != '\r' && data[at] != '\x1a') {
+    while (at < data.size() && data[at] != '\r' && data[at] != '\n' && data[at] != '\x1a') {
       if (line.size() < 255) line += data[at];
       ++at;
     }
     if (at < data.size() && data[at] == '\r') {
       ++at;
       if (at < data.size() && data[at] == '\n') ++at;
+    } else if (at < data.size() && data[at] == '\n') {
+      ++at;
     }
     lines.push_back(line);
   }
@@ -229,6 +235,42 @@ TEST_F(TextFiles, AFailedReadEndsTheInputAndIsReported) {
   EXPECT_TRUE(TextEof(file));
   EXPECT_EQ(ReadTextLine(file, line), DosInvalidHandle);
   EXPECT_EQ(line.Length, 0);
+}
+
+// A read that fails is no end of the file: the lines before it come, then
+// the failure with its DOS error, and the line asked for is left alone.
+TEST_F(TextFiles, ReadNextTextLineTellsAFailedReadFromTheEnd) {
+  std::string data;
+  for (int i = 0; i < 40; ++i) data += "LINE " + std::to_string(i) + "\n";
+  dir.Write("IN.TXT", data);
+  for (int failing : {1, 2, 3}) {
+    SCOPED_TRACE("read " + std::to_string(failing) + " fails");
+    FileFaults faults;
+    faults.Add({FileCall::Read, "IN.TXT", failing});
+    SharedTextFile file;
+    Bind(file, "IN.TXT");
+    ASSERT_EQ(ResetTextFile(file), 0);
+    Text255 line("KEPT");
+    uint16_t status = 0;
+    int read = 0;
+    while (ReadNextTextLine(file, line, status)) ++read;
+    EXPECT_EQ(status, DosReadFault);
+    EXPECT_LT(read, 40);
+    EXPECT_GE(read, (failing - 1) * 128 / 8);
+    CloseTextFile(file);
+  }
+  // Without a fault the end is the end: status 0, the line untouched.
+  SharedTextFile file;
+  Bind(file, "IN.TXT");
+  ASSERT_EQ(ResetTextFile(file), 0);
+  Text255 line;
+  uint16_t status = 1;
+  int read = 0;
+  while (ReadNextTextLine(file, line, status)) ++read;
+  EXPECT_EQ(read, 40);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(line.Str(), "LINE 39");
+  CloseTextFile(file);
 }
 
 // A file-size limit stands in for a full disk.

@@ -39,6 +39,10 @@ uint16_t UsualError(FileCall call) {
       return DosFileNotFound;
     case FileCall::Read:
       return DosReadFault;
+    case FileCall::Seek:
+      return DosInvalidFunction;
+    case FileCall::Size:
+      return DosInvalidHandle;
     case FileCall::Rename:
       return DosAccessDenied;
     default:
@@ -104,6 +108,16 @@ uint16_t Write(int fd, const void* buffer, uint32_t count, uint32_t& done) {
   return Active->Saved.Write(fd, buffer, count, done);
 }
 
+uint16_t Seek(int fd, int64_t offset, int origin, uint64_t& position) {
+  if (const FileFault* fault = Count(FileCall::Seek, FdName(fd))) return ErrorOf(*fault);
+  return Active->Saved.Seek(fd, offset, origin, position);
+}
+
+uint16_t FileSize(int fd, uint64_t& size) {
+  if (const FileFault* fault = Count(FileCall::Size, FdName(fd))) return ErrorOf(*fault);
+  return Active->Saved.FileSize(fd, size);
+}
+
 uint16_t Sync(int fd) {
   if (const FileFault* fault = Count(FileCall::Sync, FdName(fd))) return ErrorOf(*fault);
   return Active->Saved.Sync(fd);
@@ -130,6 +144,8 @@ FileFaults::FileFaults() : Saved(HostFiles) {
   HostFiles.CloseFile = CloseFile;
   HostFiles.Read = Read;
   HostFiles.Write = Write;
+  HostFiles.Seek = Seek;
+  HostFiles.FileSize = FileSize;
   HostFiles.Sync = Sync;
   HostFiles.Rename = Rename;
 }
