@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "text/nearest_cp437.h"
+
 namespace {
 
 std::string Trim(const std::string& s) {
@@ -64,12 +66,21 @@ bool ComPortAt(const std::vector<std::string>& lines, size_t number, long& port,
     return false;
   }
   std::string t = Upper(Trim(text));
-  if (t.rfind("COM", 0) != 0 || !LeadingNumber(t.substr(3), port) || port < 0) {
+  if (t.rfind("COM", 0) != 0 || !LeadingNumber(t.substr(3), port) || port < 0 || port > 4) {
     error = "line " + std::to_string(number) + " (COM port) is not COM0 to COM4: \"" +
             Trim(text).substr(0, 40) + "\"";
     return false;
   }
   return true;
+}
+
+// The name as the door shows it, in code page 437. Today's BBS software
+// writes UTF-8, which becomes CP437 as imported questions do ("José" keeps
+// its é as 82h, other letters become their nearest ASCII); a name that is
+// no UTF-8 was written in CP437 already and stays as it is.
+std::string NameForDoor(const std::string& name) {
+  Cp437Conversion converted = NearestCp437(name);
+  return converted.Malformed == 0 ? converted.Bytes : name;
 }
 
 // What every format gives of the line and the caller's limits; port 0 is
@@ -98,7 +109,11 @@ bool ReadDoor32(const std::vector<std::string>& lines, CallerInfo& info, std::st
   std::string realName, alias;
   Line(lines, 6, realName);
   Line(lines, 7, alias);
-  info.Name = Trim(alias).empty() ? Trim(realName) : Trim(alias);
+  if (commType != 0 && handle < 0) {
+    error = "line 2 (comm handle) is not a descriptor: " + std::to_string(handle);
+    return false;
+  }
+  info.Name = NameForDoor(Trim(alias).empty() ? Trim(realName) : Trim(alias));
   // A serial or socket caller shows as on the first port.
   SetLineAndLimits(info, commType != 0 ? 1 : 0, baud, level, minutes);
   info.Socket = commType == 2;
@@ -116,7 +131,7 @@ bool ReadDoorSys(const std::vector<std::string>& lines, CallerInfo& info, std::s
   std::string name, graphics;
   Line(lines, 10, name);
   Line(lines, 20, graphics);
-  info.Name = Trim(name);
+  info.Name = NameForDoor(Trim(name));
   SetLineAndLimits(info, port, baud, level, minutes);
   info.Ansi = Upper(Trim(graphics)) == "GR";
   return true;
@@ -134,7 +149,7 @@ bool ReadDorInfo(const std::vector<std::string>& lines, CallerInfo& info, std::s
   Line(lines, 8, last);
   first = Trim(first);
   last = Trim(last);
-  info.Name = last.empty() || last == "NLN" ? first : first + " " + last;
+  info.Name = NameForDoor(last.empty() || last == "NLN" ? first : first + " " + last);
   SetLineAndLimits(info, port, baud, level, minutes);
   info.Ansi = graphics >= 1;
   return true;
@@ -192,6 +207,14 @@ bool ReadDropFile(DropFormat format, const std::vector<std::string>& lines, Call
       return ReadDorInfo(lines, info, error);
   }
   return false;
+}
+
+std::string ComLineOption(const CallerInfo& info) {
+  if (!info.Remote) return "local";
+  if (info.Socket) return "--com1=socket:" + std::to_string(info.Handle);
+  if (info.Handle >= 0) return "--com1=tty:/dev/fd/" + std::to_string(info.Handle);
+  return "--com" + std::to_string(info.ComPort) + "=tty:/dev/ttyS" +
+         std::to_string(info.ComPort - 1);
 }
 
 long DoorRateFor(const CallerInfo& info) {

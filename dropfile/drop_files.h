@@ -16,9 +16,17 @@ struct CallerInfo {
   bool Remote = false;  // a caller on a line (not local play)
   int ComPort = 0;      // serial port 1-4 for a serial caller; 0 otherwise
   bool Socket = false;  // DOOR32.SYS: the caller is on an inherited socket
-  long Handle = -1;     // DOOR32.SYS: the socket or port handle
+  long Handle = -1;     // DOOR32.SYS: the socket or serial port's descriptor
   bool Ansi = false;
 };
+
+// A drop file is a few hundred bytes; anything near this is no drop file.
+constexpr long MaxDropFileBytes = 65536;
+
+// The drop file's bytes; false with the reason when it cannot be read, is
+// no regular file (a FIFO would hang the bridge, a device never ends) or
+// is larger than MaxDropFileBytes.
+bool ReadDropFileBytes(const std::string& path, std::string& bytes, std::string& error);
 
 // The drop file's lines, split at CR LF, LF or CR, stopping at ^Z.
 std::vector<std::string> SplitDropLines(const std::string& bytes);
@@ -33,6 +41,12 @@ bool ReadDropFile(DropFormat format, const std::vector<std::string>& lines, Call
 
 // The 20 lines of the door information file, each ended CR LF.
 std::string DoorInformationText(const CallerInfo& info);
+
+// The COM line option for this caller (what --line prints): "local";
+// "--com1=socket:N" for a DOOR32.SYS telnet caller; "--com1=tty:/dev/fd/N"
+// for a DOOR32.SYS serial caller, whose port the BBS left open at N; and
+// "--comN=tty:/dev/ttyS(N-1)" for a DOOR.SYS or DORINFO caller on COMn.
+std::string ComLineOption(const CallerInfo& info);
 
 // The rate written for the door: its field holds 16 bits, so rates above
 // 65535 become 57600 (the fastest rate that divides the UART's clock and

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "dropfile/drop_files.h"
@@ -70,16 +69,13 @@ int main(int argc, char** argv) {
               << "; give --format=door32, doorsys or dorinfo\n";
     return 2;
   }
-  std::ifstream in(input, std::ios::binary);
-  if (!in) {
-    std::cerr << "quorixtg-dropfile: cannot read " << input << "\n";
+  std::string bytes, error;
+  if (!ReadDropFileBytes(input, bytes, error)) {
+    std::cerr << "quorixtg-dropfile: " << input << ": " << error << "\n";
     return 1;
   }
-  std::stringstream bytes;
-  bytes << in.rdbuf();
   CallerInfo info;
-  std::string error;
-  if (!ReadDropFile(format, SplitDropLines(bytes.str()), info, error)) {
+  if (!ReadDropFile(format, SplitDropLines(bytes), info, error)) {
     std::cerr << "quorixtg-dropfile: " << input << ": " << error << "\n";
     return 1;
   }
@@ -101,13 +97,6 @@ int main(int argc, char** argv) {
     std::cerr << "quorixtg-dropfile: cannot write " << output << "\n";
     return 1;
   }
-  if (printLine) {
-    if (!info.Remote)
-      std::cout << "local\n";
-    else if (info.Socket)
-      std::cout << "--com1=socket:" << info.Handle << "\n";
-    else
-      std::cout << "--com" << info.ComPort << "=tty:/dev/ttyS" << (info.ComPort - 1) << "\n";
-  }
+  if (printLine) std::cout << ComLineOption(info) << "\n";
   return 0;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -103,6 +106,15 @@ TEST(DropFiles, RefusesFilesWithoutWhatTheDoorNeeds) {
       {"door32 bad comm type", DropFormat::Door32,
        Lines({"9", "7", "38400", "x", "1", "a", "b", "1", "1", "1", "1"}), "comm type"},
       {"door.sys bad port", DropFormat::DoorSys, DoorSys("LPT1", "2400", "GR"), "COM port"},
+      {"door.sys COM5", DropFormat::DoorSys, DoorSys("COM5:", "2400", "GR"), "not COM0 to COM4"},
+      {"dorinfo COM99", DropFormat::DorInfo,
+       Lines({"B", "S", "O", "COM99", "2400", "0", "A", "B", "C", "1", "10", "3"}),
+       "not COM0 to COM4"},
+      {"door32 negative socket", DropFormat::Door32,
+       Lines({"2", "-5", "38400", "x", "1", "a", "b", "1", "1", "1", "1"}),
+       "line 2 (comm handle) is not a descriptor: -5"},
+      {"door32 negative serial handle", DropFormat::Door32,
+       Lines({"1", "-1", "38400", "x", "1", "a", "b", "1", "1", "1", "1"}), "comm handle"},
       {"dorinfo junk level", DropFormat::DorInfo,
        Lines({"B", "S", "O", "COM1", "2400", "0", "A", "B", "C", "1", "high", "3"}),
        "line 11 (security level) is not a number"},
@@ -113,6 +125,59 @@ TEST(DropFiles, RefusesFilesWithoutWhatTheDoorNeeds) {
     std::string error;
     EXPECT_FALSE(ReadDropFile(c.format, SplitDropLines(c.bytes), info, error));
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+// Names as the door shows them: UTF-8 becomes CP437 (its accents kept,
+// other letters their nearest ASCII); a name already in CP437 stays.
+TEST(DropFiles, NamesBecomeCodePage437) {
+  const struct {
+    const char* written;
+    const char* door;
+  } names[] = {
+      {"Jos\xc3\xa9", "Jos\x82"},                   // UTF-8 é is CP437 82h
+      {"\xc5\x81ukasz \xc3\x96z", "Lukasz \x99z"},  // Ł has no CP437 form; Ö has
+      {"Jos\x82", "Jos\x82"},                       // a CP437 name from an older BBS
+      {"Plain Name", "Plain Name"},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.written);
+    for (DropFormat format : {DropFormat::Door32, DropFormat::DoorSys}) {
+      std::string bytes =
+          format == DropFormat::Door32
+              ? Lines({"2", "7", "38400", "BBS", "12", n.written, "", "50", "45", "1", "3"})
+              : DoorSys("COM1:", "2400", "GR");
+      if (format == DropFormat::DoorSys) bytes.replace(bytes.find("Grace Hopper"), 12, n.written);
+      CallerInfo info;
+      std::string error;
+      ASSERT_TRUE(ReadDropFile(format, SplitDropLines(bytes), info, error)) << error;
+      EXPECT_EQ(info.Name, n.door);
+    }
+  }
+}
+
+TEST(DropFiles, TheLineOptionForEachCaller) {
+  const struct {
+    const char* name;
+    DropFormat format;
+    std::string bytes;
+    const char* line;
+  } cases[] = {
+      {"door32 telnet", DropFormat::Door32, kDoor32Telnet, "--com1=socket:7"},
+      {"door32 serial: the port the BBS left open", DropFormat::Door32,
+       Lines({"1", "5", "19200", "BBS", "12", "Ada", "", "50", "45", "1", "3"}),
+       "--com1=tty:/dev/fd/5"},
+      {"door32 local", DropFormat::Door32, kDoor32Local, "local"},
+      {"door.sys COM1", DropFormat::DoorSys, DoorSys("COM1:", "2400", "GR"),
+       "--com1=tty:/dev/ttyS0"},
+      {"dorinfo COM2", DropFormat::DorInfo, kDorInfo, "--com2=tty:/dev/ttyS1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallerInfo info;
+    std::string error;
+    ASSERT_TRUE(ReadDropFile(c.format, SplitDropLines(c.bytes), info, error)) << error;
+    EXPECT_EQ(ComLineOption(info), c.line);
   }
 }
 
@@ -180,6 +245,40 @@ TEST(DropFileTool, WritesTheDoorFileAndTheLineOption) {
   cmd = "cd " + dir + " && " + tool + " CHAIN.TXT 2> err.txt";
   EXPECT_NE(std::system(cmd.c_str()), 0);
   EXPECT_NE(Slurp(dir + "/err.txt").find("cannot tell the format"), std::string::npos);
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// What is no drop file is refused at once, with the old MVDOORS.DAT kept:
+// a FIFO (no writer: reading it would wait for ever), a device that never
+// ends, a file far too large, a directory.
+TEST(DropFileTool, RefusesWhatIsNoDropFile) {
+  char dirTemplate[] = "/tmp/qx-dropfile-XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  std::string dir = dirTemplate;
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  std::ofstream(dir + "/big.sys", std::ios::binary) << kDoor32Telnet << std::string(70000, ' ');
+  std::ofstream(dir + "/MVDOORS.DAT", std::ios::binary) << "old";
+  std::system(("mkdir " + dir + "/dir.sys").c_str());
+  const struct {
+    const char* file;
+    const char* says;
+  } cases[] = {
+      {"fifo", "fifo: not a regular file"},
+      {"/dev/zero", "/dev/zero: not a regular file"},
+      {"big.sys", "big.sys: larger than 64 KiB"},
+      {"dir.sys", "dir.sys: not a regular file"},
+      {"missing.sys", "missing.sys: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string cmd = "cd " + dir + " && timeout 20 " + std::string(QX_DROPFILE_TOOL) +
+                      " --format=door32 " + c.file + " 2> err.txt";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(Slurp(dir + "/err.txt").find(c.says), std::string::npos) << Slurp(dir + "/err.txt");
+    EXPECT_EQ(Slurp(dir + "/MVDOORS.DAT"), "old");
+  }
   std::system(("rm -rf " + dir).c_str());
 }
 

@@ -1,0 +1,145 @@
+// The sysop's guide's node-door32 script, taken from docs/sysop.md as it
+// stands, run the way the BBS runs it: in the node directory with the
+// caller's descriptor inherited, for a telnet caller on a socket and for a
+// serial caller on a tty (a pty here), each playing to the end.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/node_dir.h"
+
+namespace {
+
+constexpr int CallerDescriptor = 7;
+
+// The script as the guide prints it, with its log in the node directory.
+std::string RecipeFromGuide(const std::string& logPath) {
+  std::string guide = Slurp(std::string(QX_SOURCE_DIR) + "/docs/sysop.md");
+  size_t at = guide.find("    #!/bin/sh\n    # /opt/quorixtg/node-door32");
+  if (at == std::string::npos) return "";
+  std::string script;
+  for (size_t line = at; line < guide.size() && guide.compare(line, 4, "    ") == 0;) {
+    size_t end = guide.find('\n', line);
+    script += guide.substr(line + 4, end - line - 4) + "\n";
+    line = end + 1;
+  }
+  for (size_t p; (p = script.find("/srv/bbs/quorixtg.log")) != std::string::npos;)
+    script.replace(p, 21, logPath);
+  return script;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// The caller's side: reads what the door sends, types at its prompts.
+struct Caller {
+  int Fd;
+  std::string Seen;
+  bool ReadUntil(const std::string& text, int boundSeconds = 30) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+    while (Seen.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd p{Fd, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buffer[4096];
+      ssize_t got = read(Fd, buffer, sizeof buffer);
+      if (got <= 0) return Seen.find(text) != std::string::npos;
+      Seen.append(buffer, static_cast<size_t>(got));
+    }
+    return true;
+  }
+  // Keys typed before the door has dropped what came ahead are lost, so
+  // the key is typed again until the next prompt shows.
+  bool Type(const std::string& key, const std::string& next) {
+    for (int tries = 0; tries < 100; ++tries) {
+      if (write(Fd, key.data(), key.size()) < 0) return false;
+      if (ReadUntil(next, 1)) return true;
+    }
+    return false;
+  }
+};
+
+struct RecipeCase {
+  const char* Name;
+  bool Socket;
+  const char* LoggedLine;  // the line the start event names
+  const char* Frame;       // how the banner's frame reaches the caller
+};
+
+TEST(Door32Recipe, RunsForSocketAndSerialCallers) {
+  const RecipeCase cases[] = {
+      {"telnet caller on a socket", true, "COM1 socket:7,utf8", "\u2554\u2550\u2550"},
+      {"serial caller on a tty", false, "COM1 tty:/dev/fd/7", "\xc9\xcd\xcd"},
+  };
+  // The programs as the guide installs them, on the PATH.
+  NodeDir bin;
+  symlink(QX_BINARY, bin.File("quorixtg").c_str());
+  symlink(QX_DROPFILE_TOOL, bin.File("quorixtg-dropfile").c_str());
+  for (const RecipeCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    NodeDir node;
+    std::string recipe = RecipeFromGuide(node.File("quorixtg.log"));
+    ASSERT_NE(recipe.find("quorixtg-dropfile --line DOOR32.SYS"), std::string::npos) << recipe;
+    node.Write("node-door32", recipe);
+    // A BBS of today writes the name in UTF-8.
+    node.Write("DOOR32.SYS",
+               Lines({c.Socket ? "2" : "1", std::to_string(CallerDescriptor), "38400",
+                      "Example BBS", "12", "Jos\xc3\xa9 Caller", "", "50", "45", "1", "3"}));
+    int door = -1, caller = -1;
+    if (c.Socket) {
+      int pair[2];
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+      caller = pair[0];
+      door = pair[1];
+    } else {
+      caller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_GE(caller, 0);
+      ASSERT_EQ(grantpt(caller), 0);
+      ASSERT_EQ(unlockpt(caller), 0);
+      door = open(ptsname(caller), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_GE(door, 0);
+    }
+    std::string path = bin.Path + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(door, CallerDescriptor);  // inherited: dup2 clears close-on-exec
+      if (chdir(node.Path.c_str()) != 0) _exit(126);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 2);
+      setenv("PATH", path.c_str(), 1);
+      execl("/bin/sh", "sh", "node-door32", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(door);
+    Caller player{caller, ""};
+    EXPECT_TRUE(player.ReadUntil("[y/n]")) << player.Seen;
+    EXPECT_TRUE(player.Type("n", "Enter Answer")) << player.Seen;
+    EXPECT_TRUE(player.Type("q", "Thank you for playing")) << player.Seen;
+    EXPECT_EQ(WaitChild(pid, 60), 0) << node.Read(".stderr");
+    close(caller);
+    EXPECT_NE(player.Seen.find(c.Frame), std::string::npos) << player.Seen.substr(0, 400);
+    EXPECT_EQ(node.Read("MVDOORS.DAT").find("Jos\x82 Caller\r\n"), 3u) << "line 2, in CP437";
+    std::string log = node.Read("quorixtg.log");
+    EXPECT_NE(log.find(std::string("start \"Jos\u00e9 Caller\" ") + c.LoggedLine + " rate 38400"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("end exit 0: quit"), std::string::npos) << log;
+  }
+}
+
+}  // namespace
