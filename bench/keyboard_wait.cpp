@@ -2,7 +2,8 @@
 // and the clock for a key that never comes (as the door's answer wait), and
 // how soon a key typed into the terminal is seen. The terminal is a pty the
 // local terminal reads; the references are a process sleeping in poll() on
-// the same kind of pty, and a loop of 5 ms polls.
+// the same kind of pty, and a loop of 50 ms polls (the door's idle bound),
+// measured over the same window as the door.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -89,7 +90,7 @@ void Report(int64_t ns) {
 
 [[noreturn]] void PollLoop() {
   Report(0);
-  for (;;) poll(nullptr, 0, 5);
+  for (;;) poll(nullptr, 0, 50);
 }
 
 struct Child {
@@ -138,11 +139,14 @@ void EndChild(Child& child) {
   close(child.Reports);
 }
 
-double IdlePercent(pid_t pid, int seconds) {
-  long long before = CpuNs(pid);
+// Percent of a core each process used over the same window.
+std::pair<double, double> IdlePercents(pid_t a, pid_t b, int seconds) {
+  long long beforeA = CpuNs(a), beforeB = CpuNs(b);
   int64_t t0 = MonoNs();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  return 100.0 * static_cast<double>(CpuNs(pid) - before) / static_cast<double>(MonoNs() - t0);
+  double wall = static_cast<double>(MonoNs() - t0);
+  return {100.0 * static_cast<double>(CpuNs(a) - beforeA) / wall,
+          100.0 * static_cast<double>(CpuNs(b) - beforeB) / wall};
 }
 
 // Types the keys one by one, each after a quiet spell; milliseconds from
@@ -168,17 +172,13 @@ double Percentile(std::vector<double> v, double p) {
                     static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
-void Row(const std::string& figure, double value, const char* unit, const std::string& reference,
+void Row(const std::string& figure, double value, double reference, const char* unit,
          const char* goalText, bool met) {
-  // figure | value | reference | goal | verdict, for bench/run's table.
-  std::printf("ROW\t%s\t%.3f %s\t%s\t%s\t%s\n", figure.c_str(), value, unit, reference.c_str(),
-              goalText, met ? "met" : "MISSED");
-}
-
-std::string Fmt(const char* f, double a) {
-  char b[96];
-  std::snprintf(b, sizeof b, f, a);
-  return b;
+  // setup | figure | value | reference | ratio | goal | verdict, for bench/run's table.
+  char ratio[32] = "";
+  if (reference > 0) std::snprintf(ratio, sizeof ratio, "%.2fx", value / reference);
+  std::printf("ROW\tlocal + sysop tty\t%s\t%.4f %s\t%.4f %s\t%s\t%s\t%s\n", figure.c_str(), value,
+              unit, reference, unit, ratio, goalText, met ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -187,16 +187,14 @@ int main() {
   signal(SIGPIPE, SIG_IGN);
   Child ref;
   if (!StartChild(ref, PollLoop)) return 1;
-  double refIdle = IdlePercent(ref.Pid, 5);
-  EndChild(ref);
-
   Child door;
   if (!StartChild(door, DoorLoop)) {
     std::fprintf(stderr, "the local terminal did not start on a pty\n");
     return 1;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  double idle = IdlePercent(door.Pid, 5);
+  auto [idle, refIdle] = IdlePercents(door.Pid, ref.Pid, 20);
+  EndChild(ref);
   std::vector<double> seen = KeyLatencies(door);
   EndChild(door);
 
@@ -205,13 +203,11 @@ int main() {
   std::vector<double> plainSeen = KeyLatencies(plain);
   EndChild(plain);
 
-  Row("keyboard and clock poll loop on a pty, CPU", idle, "% core",
-      Fmt("5 ms poll loop: %.3f %%", refIdle), "< 0.2 %", idle < 0.2);
-  Row("key typed in the pty to seen, median", Percentile(seen, 0.5), "ms",
-      Fmt("poll() on a pty: %.3f ms", Percentile(plainSeen, 0.5)), "< 2 ms",
-      !seen.empty() && Percentile(seen, 0.5) < 2);
+  Row("keyboard and clock poll loop, CPU over 20 s (ref: 50 ms poll loop)", idle, refIdle, "%",
+      "<= ref", idle <= refIdle);
+  Row("key typed in the pty to seen, median (ref: poll() on a pty)", Percentile(seen, 0.5),
+      Percentile(plainSeen, 0.5), "ms", "< 2 ms", !seen.empty() && Percentile(seen, 0.5) < 2);
   Row("key typed in the pty to seen, max of " + std::to_string(seen.size()), Percentile(seen, 1.0),
-      "ms", Fmt("poll() on a pty: %.3f ms", Percentile(plainSeen, 1.0)), "< 2 ms",
-      !seen.empty() && Percentile(seen, 1.0) < 2);
+      Percentile(plainSeen, 1.0), "ms", "< 2 ms", !seen.empty() && Percentile(seen, 1.0) < 2);
   return 0;
 }

@@ -1,10 +1,15 @@
-// What a question screen costs on the caller's line: the screen's bytes
-// through PutByte with the door's one-byte output ring, through the
-// interrupt service, the 8250 model and a socket line to a TCP peer; next
-// to the same with a 4096-byte ring.
+// What a question screen costs on the caller's line: from the first of the
+// screen's bytes through PutByte with the door's one-byte output ring to the
+// last of them read by a TCP peer, through the interrupt service, the 8250
+// model and a socket line; next to the same with a 4096-byte ring. After
+// each screen the machine waits for the peer's key, as the door does.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bench/support/tcp_peer.h"
 #include "platform/dos/exit.h"
@@ -40,6 +45,37 @@ std::string QuestionScreen() {
   return s;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The peer: counts what arrives; once a whole screen is in, notes the time
+// and answers with a key.
+struct AnsweringPeer {
+  explicit AnsweringPeer(int fd) : Fd(fd), Thread([this] { Run(); }) {}
+  ~AnsweringPeer() {
+    shutdown(Fd, SHUT_RDWR);
+    Thread.join();
+    close(Fd);
+  }
+  void Run() {
+    std::vector<char> buffer(1 << 16);
+    size_t count = 0;
+    for (;;) {
+      ssize_t n = read(Fd, buffer.data(), buffer.size());
+      if (n <= 0) return;
+      count += static_cast<size_t>(n);
+      if (count >= Target.load()) {
+        LastByteAt.store(Clock::now().time_since_epoch().count());
+        Target.store(SIZE_MAX);
+        if (write(Fd, "1", 1) != 1) return;
+      }
+    }
+  }
+  int Fd;
+  std::atomic<size_t> Target{SIZE_MAX};
+  std::atomic<Clock::rep> LastByteAt{0};
+  std::thread Thread;
+};
+
 void SendScreens(benchmark::State& state, uint16_t outSize) {
   ResetMachineForTests();
   SetHostPump(HostPump);
@@ -54,26 +90,30 @@ void SendScreens(benchmark::State& state, uint16_t outSize) {
     return;
   }
   const std::string screen = QuestionScreen();
-  Reader reader(fds[1]);
+  AnsweringPeer peer(fds[1]);
   size_t total = 0;
   bool lost = false;
+  uint64_t checkpointsBefore = CheckpointCount();
   for (auto _ : state) {
     total += screen.size();
+    peer.Target.store(total);
+    auto start = Clock::now();
     for (char c : screen) {
       if (!PutByte(1, static_cast<uint8_t>(c))) lost = true;
     }
-    // The reader is a thread of this program, not a descriptor the idle
-    // poll could wake on: the wait keeps the machine from idling.
-    while (reader.Count.load() < total) {
-      NoteWaited();
-      Checkpoint();
-    }
+    // The door's answer wait: checkpoints until the key, idling as it may.
+    uint8_t key;
+    while (!GetByte(1, key)) Checkpoint();
+    Clock::time_point lastByte{Clock::duration(peer.LastByteAt.load())};
+    state.SetIterationTime(std::chrono::duration<double>(lastByte - start).count());
   }
   if (lost) state.SkipWithError("PutByte timed out");
   state.SetBytesProcessed(static_cast<int64_t>(total));
   state.counters["bytes_per_second"] =
       benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
   state.counters["screen_bytes"] = static_cast<double>(screen.size());
+  state.counters["checkpoints_per_byte"] =
+      static_cast<double>(CheckpointCount() - checkpointsBefore) / static_cast<double>(total);
   ClosePortsAtExit();
   DetachComLines();
   ResetMachineForTests();
@@ -82,11 +122,11 @@ void SendScreens(benchmark::State& state, uint16_t outSize) {
 void BM_QuestionScreenOneByteRing(benchmark::State& state) {
   SendScreens(state, 2);
 }
-BENCHMARK(BM_QuestionScreenOneByteRing)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_QuestionScreenOneByteRing)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_QuestionScreen4096ByteRing(benchmark::State& state) {
   SendScreens(state, 4096);
 }
-BENCHMARK(BM_QuestionScreen4096ByteRing)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_QuestionScreen4096ByteRing)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 }  // namespace
