@@ -11,12 +11,12 @@ if ! [[ "$QX_JOBS" =~ ^[1-9][0-9]*$ ]]; then
 fi
 
 # Debian 12 packages: toolchain, GoogleTest, Google Benchmark, ncurses,
-# libtelnet, ICU and nlohmann-json for the question importer, mandoc to
-# check the man pages, and what the end-to-end tests drive (tmux, a telnet
-# client, systemd-socket-activate).
+# libtelnet, ICU, nlohmann-json and libxml2 for the question importer,
+# mandoc to check the man pages, and what the end-to-end tests drive (tmux,
+# a telnet client, systemd-socket-activate).
 QX_PACKAGES=(g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libncurses-dev libtelnet-dev libicu-dev nlohmann-json3-dev mandoc tmux telnet systemd clang
-  clang-format libclang-rt-14-dev python3)
+  libncurses-dev libtelnet-dev libicu-dev nlohmann-json3-dev libxml2-dev mandoc tmux telnet
+  systemd clang clang-format libclang-rt-14-dev python3)
 
 qx_missing_packages() {
   local p

@@ -77,6 +77,10 @@ bool IsSkipLine(const QuestionText60& line) {
 
 }  // namespace
 
+std::string QuestionSourceText(const std::string& bytes) {
+  return SourceText(reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size()));
+}
+
 std::string FormatQuestionRecord(const QuestionRecord& record) {
   std::string out;
   const int lines = IsSkipLine(record.QuestionLines[1]) ? 1 : 2;

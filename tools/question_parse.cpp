@@ -117,11 +117,6 @@ void FinishBlock(const Block& block, std::vector<QuestionRecord>& records,
   records.push_back(record);
 }
 
-// A source may begin with the byte order mark some editors write.
-std::string WithoutByteOrderMark(const std::string& source) {
-  return source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? source.substr(3) : source;
-}
-
 }  // namespace
 
 bool ParseQuestionSource(const std::string& source, std::vector<QuestionRecord>& records,

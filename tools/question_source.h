@@ -34,6 +34,10 @@ std::vector<EmptyText> EmptyTexts(const QuestionRecord& record);
 // source cannot carry as text come out as \xHH escapes.
 std::string FormatQuestionRecord(const QuestionRecord& record);
 
+// CP437 bytes as the text of a source line, escaped where the build would
+// read them otherwise (a trailing blank, a \ before xHH, control bytes).
+std::string QuestionSourceText(const std::string& bytes);
+
 // Every fault of a record file: length bytes past their fields, a control
 // byte in a text, a correct key other than 1-4, a partial last record, no
 // records at all, more records than the door's 16-bit count can play.

@@ -1,10 +1,15 @@
 // quorixtg-questions: builds the door's question file from its source text,
-// dumps one back to source, and checks one for faults.
+// dumps one back to source, checks one for faults, and imports question
+// sets from outside into the source.
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <sstream>
 
+#include "text/nearest_cp437.h"
+#include "tools/question_import.h"
 #include "tools/question_source.h"
 
 namespace {
@@ -12,7 +17,10 @@ namespace {
 const char* const Usage =
     "usage: quorixtg-questions build SOURCE -o FILE   question source (UTF-8) to a question file\n"
     "       quorixtg-questions dump FILE              a question file back to source, on stdout\n"
-    "       quorixtg-questions check FILE             report every bad record of a question file\n";
+    "       quorixtg-questions check FILE             report every bad record of a question file\n"
+    "       quorixtg-questions import SET [-o SOURCE] [--seed=N]\n"
+    "                  an Open Trivia DB JSON or a CSV question set to source (stdout without "
+    "-o)\n";
 
 // The whole file into bytes; false, with "NAME: cannot be read" said, when
 // it cannot be had.
@@ -35,6 +43,20 @@ int WriteFailed(const std::string& temp, const std::string& output) {
   return 1;
 }
 
+// Writes the whole file beside the target and renames it, so a failed
+// write leaves no file.
+int WriteWholeFile(const std::string& output, const char* bytes, size_t size) {
+  const std::string temp = output + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(bytes, std::streamsize(size));
+    out.close();
+    if (!out) return WriteFailed(temp, output);
+  }
+  if (std::rename(temp.c_str(), output.c_str()) != 0) return WriteFailed(temp, output);
+  return 0;
+}
+
 int Build(const std::string& source, const std::string& output) {
   std::string text;
   if (!ReadWholeFile(source, text)) return 1;
@@ -49,17 +71,8 @@ int Build(const std::string& source, const std::string& output) {
     }
   }
   if (!built) return 1;
-  // Written beside the target and renamed, so a failed write leaves no file.
-  const std::string temp = output + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(records.data()),
-              std::streamsize(records.size() * QuestionRecordSize));
-    out.close();
-    if (!out) return WriteFailed(temp, output);
-  }
-  if (std::rename(temp.c_str(), output.c_str()) != 0) return WriteFailed(temp, output);
-  return 0;
+  return WriteWholeFile(output, reinterpret_cast<const char*>(records.data()),
+                        records.size() * QuestionRecordSize);
 }
 
 int Dump(const std::string& file) {
@@ -95,6 +108,71 @@ int Check(const std::string& file) {
   return 0;
 }
 
+// A set is JSON when it starts (after blanks and a byte order mark) with
+// an object or a list; anything else is read as CSV.
+bool LooksLikeJson(const std::string& text) {
+  const std::string plain = WithoutByteOrderMark(text);
+  const size_t first = plain.find_first_not_of(" \t\r\n");
+  return first != std::string::npos && (plain[first] == '{' || plain[first] == '[');
+}
+
+int Import(const std::string& set, const std::string& output, bool seeded, uint32_t seed) {
+  std::string text, error;
+  if (!ReadWholeFile(set, text)) return 1;
+  std::vector<ForeignQuestion> questions;
+  const bool read = LooksLikeJson(text) ? ReadOpenTriviaJson(text, questions, error)
+                                        : ReadQuestionCsv(text, questions, error);
+  if (!read) {
+    std::cerr << set << ": " << error << "\n";
+    return 1;
+  }
+  if (!seeded) seed = std::random_device()();
+  ImportSummary summary;
+  const std::string source = "# imported from " + set + " by quorixtg-questions import\n\n" +
+                             ImportQuestions(questions, seed, summary);
+  for (const std::string& problem : summary.Problems) std::cerr << set << ": " << problem << "\n";
+  std::cerr << set << ": " << ImportSummaryLine(summary) << "\n";
+  if (summary.Taken == 0) {
+    std::cerr << set << ": no question to write\n";
+    return 1;
+  }
+  if (!output.empty()) return WriteWholeFile(output, source.data(), source.size());
+  std::cout << source;
+  return std::cout.flush().good() ? 0 : 1;
+}
+
+bool ReadSeed(const char* number, const char* end, uint32_t& seed) {
+  const std::from_chars_result read = std::from_chars(number, end, seed);
+  return read.ec == std::errc() && read.ptr == end;
+}
+
+// import SET [-o SOURCE] [--seed=N], the options in any order.
+int ImportCommand(int argc, char** argv) {
+  std::string set, output;
+  bool seeded = false;
+  uint32_t seed = 0;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const char* number = arg.c_str() + 7;
+    const char* end = arg.c_str() + arg.size();
+    if (arg == "-o" && i + 1 < argc && output.empty()) {
+      output = argv[++i];
+    } else if (arg.rfind("--seed=", 0) == 0 && end > number && ReadSeed(number, end, seed)) {
+      seeded = true;
+    } else if (set.empty() && !arg.empty() && arg[0] != '-') {
+      set = arg;
+    } else {
+      std::cerr << Usage;
+      return 2;
+    }
+  }
+  if (set.empty()) {
+    std::cerr << Usage;
+    return 2;
+  }
+  return Import(set, output, seeded, seed);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +181,7 @@ int main(int argc, char** argv) {
     return Build(argv[2], argv[4]);
   if (command == "dump" && argc == 3) return Dump(argv[2]);
   if (command == "check" && argc == 3) return Check(argv[2]);
+  if (command == "import") return ImportCommand(argc, argv);
   if (command == "-h" || command == "--help") {
     std::cout << Usage;
     return 0;

@@ -1,0 +1,44 @@
+#pragma once
+// Question sets from outside (Open Trivia DB's JSON, CSV) into the question
+// source: each question's texts as CP437, the question over its two lines,
+// the right answer at a random place, and an account of what was left out.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// One question as the set gives it, its texts in UTF-8.
+struct ForeignQuestion {
+  std::string Position;  // where it stands in the set: "line 12", "results[3]"
+  std::string Question, Correct;
+  std::vector<std::string> Wrong;
+  std::string Skip;   // why the set's own kind is not taken ("true/false"); empty otherwise
+  std::string Fault;  // what makes the entry no question at all; empty otherwise
+};
+
+// Open Trivia DB: the API's response object or its results list, its texts
+// with HTML entities, or in its url3986 or base64 form (found from the
+// texts themselves). False with a message when the text is not such JSON.
+bool ReadOpenTriviaJson(const std::string& text, std::vector<ForeignQuestion>& questions,
+                        std::string& error);
+
+// CSV with the header question,correct,wrong1,wrong2,wrong3.
+bool ReadQuestionCsv(const std::string& text, std::vector<ForeignQuestion>& questions,
+                     std::string& error);
+
+struct ImportSummary {
+  int Taken = 0;
+  std::map<std::string, int> Skipped;  // count for each reason
+  int Changed = 0;                     // characters written as their nearest ASCII
+  int Unknown = 0;                     // of those, characters with no ASCII form, written as "?"
+  std::vector<std::string> Problems;   // "POSITION: why", one for each question left out but
+                                       // those the set's kind excludes
+};
+
+// The question source of every question that fits (ending with LF), with
+// the right answer put at a place drawn from seed.
+std::string ImportQuestions(const std::vector<ForeignQuestion>& questions, uint32_t seed,
+                            ImportSummary& summary);
+
+// The summary as one line: taken, skipped and why, characters changed.
+std::string ImportSummaryLine(const ImportSummary& summary);
