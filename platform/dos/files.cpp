@@ -1,10 +1,13 @@
 // DOS file handles over host descriptors.
 #include "platform/dos/files.h"
 
+#include <string>
+
 #include "platform/dos/dos_names.h"
 #include "platform/dos/find.h"
 #include "platform/dos/host_file_calls.h"
 #include "platform/dos/sharing.h"
+#include "platform/dos/sysop_log.h"
 #include "platform/dos/system.h"
 #include "platform/pc/checkpoint.h"
 
@@ -20,6 +23,8 @@ struct DosHandle {
   int Fd = -1;
   bool CanRead = false;
   bool CanWrite = false;
+  std::string DosName;  // for the sysop's log
+  std::string HostPath;
 };
 
 DosHandle Handles[HandleLimit];
@@ -43,10 +48,9 @@ bool FreeHandle(uint16_t& handle) {
   return false;
 }
 
-}  // namespace
-
-uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle) {
-  Checkpoint();
+// The open itself. held is set when another open's sharing mode refused it.
+uint16_t OpenHandle(const char* name, uint8_t mode, uint16_t& handle, std::string& hostPath,
+                    bool& held) {
   uint8_t access = mode & 0x07;
   uint8_t sharing = (mode >> 4) & 0x07;
   if (access > 2) return DosInvalidAccess;
@@ -55,6 +59,7 @@ uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle) {
 
   ResolvedName resolved;
   if (uint16_t error = ResolveDosName(name, false, resolved)) return error;
+  hostPath = resolved.HostPath;
   if (!resolved.Exists) return DosFileNotFound;
   if (!resolved.Entry.IsRegular) return DosAccessDenied;
   if (access != 0 && resolved.Entry.ReadOnly) return DosAccessDenied;
@@ -66,18 +71,20 @@ uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle) {
   if (SharingLoaded()) {
     if (uint16_t error = TakeShareLocks(fd, access, sharing, HostFiles.DescriptorReadOnly(fd))) {
       HostFiles.CloseFile(fd);
+      held = true;
       return error;
     }
   }
-  Handles[slot] = DosHandle{true, fd, access != 1, access != 0};
+  Handles[slot] = DosHandle{true, fd, access != 1, access != 0, name, resolved.HostPath};
   handle = slot;
   return DosOk;
 }
 
-uint16_t DosCreate(const char* name, uint8_t attribute, uint16_t& handle) {
-  Checkpoint();
+uint16_t CreateHandle(const char* name, uint8_t attribute, uint16_t& handle, std::string& hostPath,
+                      bool& held) {
   ResolvedName resolved;
   if (uint16_t error = ResolveDosName(name, false, resolved)) return error;
+  hostPath = resolved.HostPath;
   if (resolved.Exists && (!resolved.Entry.IsRegular || resolved.Entry.ReadOnly)) {
     return DosAccessDenied;
   }
@@ -92,6 +99,7 @@ uint16_t DosCreate(const char* name, uint8_t attribute, uint16_t& handle) {
   if (SharingLoaded()) {
     if (uint16_t error = TakeShareLocks(fd, 2, 0, false)) {
       HostFiles.CloseFile(fd);
+      held = true;
       return error;
     }
   }
@@ -101,9 +109,31 @@ uint16_t DosCreate(const char* name, uint8_t attribute, uint16_t& handle) {
     HostFiles.CloseFile(fd);
     return error;
   }
-  Handles[slot] = DosHandle{true, fd, true, true};
+  Handles[slot] = DosHandle{true, fd, true, true, name, resolved.HostPath};
   handle = slot;
   return DosOk;
+}
+
+}  // namespace
+
+// A missing file and a file another open holds are answers the door acts
+// on (an optional file, the lock wait), not failures for the log.
+uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle) {
+  Checkpoint();
+  std::string hostPath;
+  bool held = false;
+  uint16_t error = OpenHandle(name, mode, handle, hostPath, held);
+  if (error && error != DosFileNotFound && !held) LogFileFailure("open", name, hostPath, error);
+  return error;
+}
+
+uint16_t DosCreate(const char* name, uint8_t attribute, uint16_t& handle) {
+  Checkpoint();
+  std::string hostPath;
+  bool held = false;
+  uint16_t error = CreateHandle(name, attribute, handle, hostPath, held);
+  if (error && !held) LogFileFailure("create", name, hostPath, error);
+  return error;
 }
 
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
@@ -116,6 +146,7 @@ uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) 
   uint32_t got = 0;
   uint16_t error = HostFiles.Read(h->Fd, buffer, count, got);
   done = static_cast<uint16_t>(got);
+  if (error) LogFileFailure("read", h->DosName.c_str(), h->HostPath, error);
   return error;
 }
 
@@ -134,6 +165,11 @@ uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t&
   uint32_t put = 0;
   uint16_t error = HostFiles.Write(h->Fd, buffer, count, put);
   done = static_cast<uint16_t>(put);
+  if (error) {
+    LogFileFailure("write", h->DosName.c_str(), h->HostPath, error);
+  } else if (put < count) {
+    LogShortWrite(h->DosName.c_str(), h->HostPath, put, count);
+  }
   return error;
 }
 

@@ -2,6 +2,8 @@
 // each on its line of the file.
 #include "platform/dos/sysop_log.h"
 
+#include <vector>
+
 #include "platform/console/cp437.h"
 #include "platform/dos/files.h"
 
@@ -11,6 +13,9 @@ SysopLogWriter Writer = nullptr;
 std::string ComLineSpecs[4];
 std::string EndReason;
 bool EndLogged = false;
+// The file failures logged so far: each file, call and error once a run,
+// so that a wait that retries (the top-ten lock) writes one line.
+std::vector<std::string> FailuresLogged;
 
 std::string Quoted(const std::string& cp437) {
   return "\"" + Cp437ToUtf8(cp437) + "\"";
@@ -26,6 +31,7 @@ void SetSysopLogWriter(SysopLogWriter writer) {
   Writer = writer;
   EndReason.clear();
   EndLogged = false;
+  FailuresLogged.clear();
 }
 
 bool SysopLogOpen() {
@@ -61,6 +67,13 @@ void LogTopTenEntry(bool stored, const std::string& entry, const std::string& de
 
 void LogFileFailure(const char* action, const char* dosName, const std::string& hostPath,
                     uint16_t dosError) {
+  if (!Writer) return;
+  std::string key =
+      std::string(action) + '\n' + (dosName ? dosName : "") + '\n' + std::to_string(dosError);
+  for (const std::string& seen : FailuresLogged) {
+    if (seen == key) return;
+  }
+  if (FailuresLogged.size() < 64) FailuresLogged.push_back(key);
   std::string event = std::string("cannot ") + action + " " + Cp437ToUtf8(dosName ? dosName : "");
   if (!hostPath.empty()) event += " (" + hostPath + ")";
   LogSysopEvent(event + ": " + DosErrorText(dosError));

@@ -23,7 +23,8 @@ void LogSysopEvent(const std::string& event);
 void LogCallerStart(const std::string& callerName, int comPort, long rate);
 // A top-ten entry stored in the list, or not stored and why.
 void LogTopTenEntry(bool stored, const std::string& entry, const std::string& detail);
-// A DOS file call that failed: action is "open", "create", "read" or "write".
+// A DOS file call that failed: action is "open", "create", "read" or
+// "write". Each file, call and error is logged once a run.
 void LogFileFailure(const char* action, const char* dosName, const std::string& hostPath,
                     uint16_t dosError);
 // A write that put only part of its bytes (the disk is full).

@@ -59,6 +59,7 @@ struct RunCase {
   int Exit;
   std::vector<std::string> Events;  // every event the node logs, in order
   bool NoQuestions = false;
+  const char* Directory = nullptr;  // a directory of this name in the node
 };
 
 std::string Remote(const std::string& minutes = "30") {
@@ -71,7 +72,7 @@ const std::string StartRemote = R"(start "JOE CALLER" COM1 script:caller.txt rat
 
 TEST(SysopLog, NodesSharingOneLogEachLogTheirStartAndWhyTheyEnded) {
   const std::string silent = "expect [y/n]\nsend n\n" + Repeat("expect Timed Out!\n", 13);
-  const RunCase cases[] = {
+  RunCase cases[] = {
       {"quit", Remote(), GameScript('n', 2, '1'), "", {}, 0, {StartRemote, "end exit 0: quit"}},
       {"time-out run", Remote(), silent, "", {}, 0, {StartRemote, "end exit 0: time-out run"}},
       {"carrier lost",
@@ -102,6 +103,17 @@ TEST(SysopLog, NodesSharingOneLogEachLogTheirStartAndWhyTheyEnded) {
        {"/L"},
        1,
        {R"(start "Local Usage" local)", "end exit 1: sysop key Shift+F1, back to the BBS"}},
+      {"a limits file that cannot be opened",
+       "",
+       "",
+       "expect [y/n]\nsend n\nexpect Enter Answer\nsend q\n",
+       {"/L"},
+       0,
+       {R"(start "Local Usage" local)",
+        "cannot open QUORIXTG.LMT (NODE/QUORIXTG.LMT): DOS error 5, access denied",
+        "end exit 0: quit"},
+       false,
+       "QUORIXTG.LMT"},
       {"no door file", "", "", "", {}, 1, {"end exit 1: error: MVDOORS.DAT not found"}},
       {"no question file",
        "",
@@ -128,6 +140,7 @@ TEST(SysopLog, NodesSharingOneLogEachLogTheirStartAndWhyTheyEnded) {
     nodes.push_back(std::make_unique<NodeDir>());
     NodeDir& node = *nodes.back();
     if (c.NoQuestions) unlink(node.File("QUORIXTG.DAT").c_str());
+    if (c.Directory) mkdir(node.File(c.Directory).c_str(), 0755);
     if (!c.DoorFile.empty()) node.Write("MVDOORS.DAT", c.DoorFile);
     std::vector<std::string> args = {"--log=" + log, "--console=none", "--clock=virtual"};
     if (!c.Caller.empty()) {
@@ -148,6 +161,10 @@ TEST(SysopLog, NodesSharingOneLogEachLogTheirStartAndWhyTheyEnded) {
   auto events = EventsByNode(Slurp(log));
   for (size_t i = 0; i < pids.size(); ++i) {
     SCOPED_TRACE(cases[i].Name);
+    for (std::string& e : cases[i].Events) {
+      size_t at = e.find("NODE/");
+      if (at != std::string::npos) e.replace(at, 4, nodes[i]->Path);
+    }
     EXPECT_EQ(events[nodes[i]->Path], cases[i].Events);
   }
 }
