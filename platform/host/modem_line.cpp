@@ -95,6 +95,10 @@ bool ModemLine::Receive(uint8_t& byte) {
   return Modem.InDataMode() && Received.Take(byte);
 }
 
+bool ModemLine::ReceiveWaiting() {
+  return !Replies.Empty() || (Modem.InDataMode() && !Received.Empty());
+}
+
 uint8_t ModemLine::ModemInputs() {
   // The modem is always ready (CTS, DSR); DCD is the caller's connection.
   return 0x30 | (Carrier() ? 0x80 : 0);

@@ -39,6 +39,7 @@ struct ModemLine : HostLine {
   bool CanSend() override;
   void Send(uint8_t byte) override;
   bool Receive(uint8_t& byte) override;
+  bool ReceiveWaiting() override;
   uint8_t ModemInputs() override;
   void SetModemOutputs(uint8_t mcr) override;
   void SetFraming(uint16_t divisor, uint8_t lcr) override;

@@ -105,6 +105,10 @@ void NoteWaited() {
   State.IdleRun = 0;
 }
 
+void KeepAwake() {
+  State.IdleRun = 0;
+}
+
 uint64_t CheckpointCount() {
   return State.Checkpoints;
 }

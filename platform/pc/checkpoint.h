@@ -29,6 +29,10 @@ void NoteProgress();
 // to block, so the run of idle checkpoints starts again, counting no progress.
 void NoteWaited();
 
+// A device has work that only more checkpoints can do (a received byte that
+// waits its turn for RBR): the machine must not idle, though nothing moved.
+void KeepAwake();
+
 // How many checkpoints in a row with no progress before the host may block.
 constexpr int IdleCheckpointRun = 64;
 // The longest the host may block in one idle pump on the real clock. A key

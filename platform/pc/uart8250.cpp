@@ -80,11 +80,12 @@ void ReceiveIntoRbr(Uart8250& uart, uint8_t byte, uint8_t status) {
 }
 
 void StepComUarts() {
-  bool moved = false;
+  bool moved = false, awake = false;
   for (Uart8250& uart : ComUarts) {
-    if (uart.Line && uart.Step()) moved = true;
+    if (uart.Line && uart.Step(&awake)) moved = true;
   }
   if (moved) NoteProgress();
+  if (awake) KeepAwake();
 }
 
 }  // namespace
@@ -181,7 +182,7 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
   Update();
 }
 
-bool Uart8250::Step() {
+bool Uart8250::Step(bool* awake) {
   bool moved = false;
   if (ThrFull) {
     if (InLoopback(*this)) {
@@ -199,15 +200,19 @@ bool Uart8250::Step() {
       Lsr |= ThrEmpty | TxEmpty;
     }
   }
-  // On a real line the next byte takes a character time to arrive, far
-  // longer than the service of the one before: no byte arrives while an
-  // interrupt handler runs. Without this a caller who floods the line keeps
-  // one interrupt going for as long as bytes come, and the door stands still.
+  // The next byte's character time is far longer than the service of the
+  // one before: no byte arrives while an interrupt handler runs. Without
+  // this a caller who floods the line keeps one interrupt going for as long
+  // as bytes come, and the door stands still.
   if (!InLoopback(*this) && !(Lsr & DataReady) && Line && InterruptHandlerDepth() == 0) {
     uint8_t byte = 0;
-    if (Line->Receive(byte)) {
+    if (ReceiveGap < ReceiveGapSteps) ++ReceiveGap;
+    if (ReceiveGap >= ReceiveGapSteps && Line->Receive(byte)) {
       ReceiveIntoRbr(*this, byte, Line->ReceiveStatus());
+      ReceiveGap = 0;
       moved = true;
+    } else if (awake && Line->ReceiveWaiting()) {
+      *awake = true;
     }
   }
   if (FollowModemInputs(*this)) moved = true;

@@ -15,6 +15,9 @@ struct UartLine {
   // The next received byte, if one is there; the line holds it back until
   // the UART asks again (after RBR has been read).
   virtual bool Receive(uint8_t& byte) = 0;
+  // A received byte waits on the line's side for RBR (the machine must not
+  // idle while one does). Lines that cannot tell keep the default.
+  virtual bool ReceiveWaiting() { return false; }
   // Line-status error bits that came with the byte Receive just handed over
   // (04h parity, 08h framing, 10h break; a break's byte is 0). Lines that
   // never see errors keep the default.
@@ -29,22 +32,31 @@ struct UartLine {
 };
 
 struct Uart8250 {
+  // On a real line the next byte takes a character time to arrive. Here
+  // that time is counted in steps outside interrupt handlers with RBR free:
+  // more than the door's key loop makes for each byte it takes from its
+  // ring (six), so a burst never overfills the ring, and far less than a
+  // character time at any rate the driver sets.
+  static constexpr int ReceiveGapSteps = 8;
+
   UartLine* Line = nullptr;
   int Irq = 4;
 
   uint8_t Rbr = 0, Thr = 0, Ier = 0, Lcr = 0, Mcr = 0, Lsr = 0x60, Msr = 0, Scratch = 0;
   uint16_t Divisor = 12;
-  bool ThrFull = false;          // a byte waits in THR for the line
-  bool ThrEmptyPending = false;  // THR-empty interrupt cause
-  uint8_t MsrLast = 0;           // modem inputs at the last look, for the delta bits
+  bool ThrFull = false;              // a byte waits in THR for the line
+  bool ThrEmptyPending = false;      // THR-empty interrupt cause
+  uint8_t MsrLast = 0;               // modem inputs at the last look, for the delta bits
+  int ReceiveGap = ReceiveGapSteps;  // steps since the last byte arrived
   uint8_t Iir = 0x01;
   bool Request = false;
 
   uint8_t Read(uint8_t offset);
   void Write(uint8_t offset, uint8_t value);
   // At a checkpoint: move a byte to and from the line, follow the modem
-  // inputs. Returns true when anything moved.
-  bool Step();
+  // inputs. Returns true when anything moved; awake is set while a received
+  // byte waits its turn for RBR.
+  bool Step(bool* awake = nullptr);
   // Recompute IIR and the request line; drive the 8259.
   void Update();
   void Reset();

@@ -166,7 +166,7 @@ TEST_F(UartTest, RequestThatStaysHighLatchesTheControllerOnce) {
   uart->Read(IIR);
   EXPECT_FALSE(uart->Request);
   line.Queue("c");
-  uart->Step();
+  for (int i = 0; i < Uart8250::ReceiveGapSteps; ++i) uart->Step();
   EXPECT_EQ(MasterPic.Irr & 0x10, 0x10) << "the line dropped and rose again";
 }
 
@@ -212,6 +212,9 @@ TEST_F(UartTest, ReceiveHoldsTheNextByteUntilRbrIsRead) {
   EXPECT_EQ(uart->Read(LSR), 0x61) << "no overrun while RBR waits";
   EXPECT_EQ(uart->Read(RBR), '1');
   EXPECT_EQ(uart->Read(LSR) & 0x01, 0);
+  // The next byte takes its character time, counted in steps.
+  for (int i = 1; i < Uart8250::ReceiveGapSteps; ++i) uart->Step();
+  EXPECT_EQ(uart->Read(LSR) & 0x01, 0) << "the next byte came before its time";
   uart->Step();
   EXPECT_EQ(uart->Read(RBR), '2');
   EXPECT_TRUE(line.Incoming.empty());
