@@ -80,11 +80,16 @@ uint16_t OpenHandle(const char* name, uint8_t mode, uint16_t& handle, std::strin
   return DosOk;
 }
 
-uint16_t CreateHandle(const char* name, uint8_t attribute, uint16_t& handle, std::string& hostPath,
-                      bool& held) {
+// Create, cutting a file that is there to length 0, or with mustBeNew
+// create a file that is not there yet; either way opened read/write in
+// compatibility mode. held is set when another open's sharing mode refused
+// it.
+uint16_t CreateHandle(const char* name, uint8_t attribute, bool mustBeNew, uint16_t& handle,
+                      std::string& hostPath, bool& held) {
   ResolvedName resolved;
   if (uint16_t error = ResolveDosName(name, false, resolved)) return error;
   hostPath = resolved.HostPath;
+  if (mustBeNew && resolved.Exists) return DosFileExists;
   if (resolved.Exists && (!resolved.Entry.IsRegular || resolved.Entry.ReadOnly)) {
     return DosAccessDenied;
   }
@@ -93,23 +98,39 @@ uint16_t CreateHandle(const char* name, uint8_t attribute, uint16_t& handle, std
   if (!FreeHandle(slot)) return DosTooManyOpenFiles;
 
   int fd;
-  if (uint16_t error = HostFiles.OpenFile(resolved.HostPath, true, true, fd)) return error;
+  uint16_t error = mustBeNew ? HostFiles.CreateNewFile(resolved.HostPath, fd)
+                             : HostFiles.OpenFile(resolved.HostPath, true, true, fd);
+  if (error) return error;
   // The file is cut only once the sharing rules allow this open, so that a
   // refused create leaves another node's file whole.
   if (SharingLoaded()) {
-    if (uint16_t error = TakeShareLocks(fd, 2, 0, false)) {
+    if (uint16_t shareError = TakeShareLocks(fd, 2, 0, false)) {
       HostFiles.CloseFile(fd);
       held = true;
-      return error;
+      return shareError;
     }
   }
-  uint16_t error = HostFiles.TruncateAt(fd, 0);
+  if (!mustBeNew) error = HostFiles.TruncateAt(fd, 0);
   if (!error && (attribute & AttrReadOnly)) error = HostFiles.MakeReadOnly(fd);
   if (error) {
     HostFiles.CloseFile(fd);
     return error;
   }
   Handles[slot] = DosHandle{true, fd, true, true, name, resolved.HostPath};
+  handle = slot;
+  return DosOk;
+}
+
+uint16_t LockHandle(const char* name, uint16_t& handle, std::string& hostPath) {
+  ResolvedName resolved;
+  if (uint16_t error = ResolveDosName(name, false, resolved)) return error;
+  hostPath = resolved.HostPath;
+  if (resolved.Exists && !resolved.Entry.IsRegular) return DosAccessDenied;
+  uint16_t slot;
+  if (!FreeHandle(slot)) return DosTooManyOpenFiles;
+  int fd;
+  if (uint16_t error = HostFiles.LockFile(resolved.HostPath, fd)) return error;
+  Handles[slot] = DosHandle{true, fd, false, false, name, resolved.HostPath};
   handle = slot;
   return DosOk;
 }
@@ -131,8 +152,28 @@ uint16_t DosCreate(const char* name, uint8_t attribute, uint16_t& handle) {
   Checkpoint();
   std::string hostPath;
   bool held = false;
-  uint16_t error = CreateHandle(name, attribute, handle, hostPath, held);
+  uint16_t error = CreateHandle(name, attribute, false, handle, hostPath, held);
   if (error && !held) LogFileFailure("create", name, hostPath, error);
+  return error;
+}
+
+// A name that is there is an answer the door acts on (another node made the
+// file first), not a failure for the log.
+uint16_t DosCreateNew(const char* name, uint8_t attribute, uint16_t& handle) {
+  Checkpoint();
+  std::string hostPath;
+  bool held = false;
+  uint16_t error = CreateHandle(name, attribute, true, handle, hostPath, held);
+  if (error && error != DosFileExists && !held) LogFileFailure("create", name, hostPath, error);
+  return error;
+}
+
+// A lock another node holds is the lock wait's answer, not a failure.
+uint16_t DosLockFile(const char* name, uint16_t& handle) {
+  Checkpoint();
+  std::string hostPath;
+  uint16_t error = LockHandle(name, handle, hostPath);
+  if (error && error != DosLockViolation) LogFileFailure("open", name, hostPath, error);
   return error;
 }
 
@@ -216,6 +257,9 @@ uint16_t DosDelete(const char* name) {
   ResolvedName resolved;
   if (uint16_t error = ResolveDosName(name, false, resolved)) return error;
   if (!resolved.Exists) return DosFileNotFound;
+  // A link goes as a name of its own; whatever it points to is never
+  // opened or touched.
+  if (HostFiles.IsSymbolicLink(resolved.HostPath)) return HostFiles.Delete(resolved.HostPath);
   if (!resolved.Entry.IsRegular || resolved.Entry.ReadOnly) return DosAccessDenied;
   if (SharingLoaded()) {
     // With sharing, a file that someone has open cannot be deleted.

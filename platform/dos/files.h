@@ -20,6 +20,8 @@ enum : uint16_t {
   DosInvalidAccess = 12,
   DosWriteFault = 29,  // a write that could not complete (disk full, I/O error)
   DosReadFault = 30,
+  DosLockViolation = 33,  // a lock file another open holds
+  DosFileExists = 80,     // create-new over a name that is there
 };
 
 // Open-mode byte: bits 0-2 access (0 read, 1 write, 2 read/write), bits 4-6
@@ -27,6 +29,19 @@ enum : uint16_t {
 uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle);
 // Create or cut to length 0; opened read/write in compatibility mode.
 uint16_t DosCreate(const char* name, uint8_t attribute, uint16_t& handle);
+// Create a file that does not exist yet (DOS's create-new): 80 when
+// anything is at the name already, a symbolic link included, which is
+// never followed. Opened read/write in compatibility mode. It is there at
+// every DOS version: what it guards is host files that other processes
+// share.
+uint16_t DosCreateNew(const char* name, uint8_t attribute, uint16_t& handle);
+// Take a lock file (ours): opened, or created empty when missing, and held
+// for this handle alone against every other open, in this process or
+// another, whatever the DOS version and by any user who can read it (it is
+// created readable by every user); 33 while another holds it. Nothing is
+// read or written through the handle; closing it, or the end of the
+// process, gives the lock up.
+uint16_t DosLockFile(const char* name, uint16_t& handle);
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);
 // A short count in done with result 0 means the disk is full, as on DOS.
 uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);
@@ -36,6 +51,8 @@ uint16_t DosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& posi
 uint16_t DosFileSize(uint16_t handle, uint32_t& size);
 // Flush the file's data to the disk (so a later replace never shows a torn file).
 uint16_t DosCommit(uint16_t handle);
+// A name that is a symbolic link loses the link; what it points to is
+// never touched.
 uint16_t DosDelete(const char* name);
 // Rename; the target must not exist (as on DOS).
 uint16_t DosRename(const char* from, const char* to);

@@ -31,6 +31,14 @@ struct HostFileCalls {
   // open keeps a readable descriptor so that it can hold its sharing
   // locks). create makes a missing file; nothing is ever cut here.
   uint16_t (*OpenFile)(const std::string& path, bool write, bool create, int& fd);
+  // Create a regular file, read and write, that does not exist yet: 80
+  // when anything is at the path, a symbolic link included, which is never
+  // followed.
+  uint16_t (*CreateNewFile)(const std::string& path, int& fd);
+  // Open a lock file (created empty when missing, readable by every user)
+  // and hold it against every other open, in this process or another:
+  // 33 while another open holds it. Closing the descriptor gives it up.
+  uint16_t (*LockFile)(const std::string& path, int& fd);
   // The descriptor is gone whatever the result; an error is a write the
   // host could not finish.
   uint16_t (*CloseFile)(int fd);
@@ -46,6 +54,8 @@ struct HostFileCalls {
   bool (*DescriptorReadOnly)(int fd);
 
   uint16_t (*Delete)(const std::string& path);
+  // The path's last component is a symbolic link.
+  bool (*IsSymbolicLink)(const std::string& path);
   // replace false: the target must not exist. replace true: one atomic step.
   uint16_t (*Rename)(const std::string& from, const std::string& to, bool replace);
 

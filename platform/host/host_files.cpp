@@ -131,6 +131,61 @@ uint16_t HostOpenFile(const std::string& path, bool write, bool create, int& fd)
   return DosOk;
 }
 
+uint16_t HostCreateNewFile(const std::string& path, int& fd) {
+  IgnoreFileSizeSignal();
+  // O_EXCL makes the test and the create one step and never follows a link
+  // at the last component; O_NOFOLLOW says so again.
+  const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+  do {
+    fd = open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == EEXIST) return DosFileExists;
+  if (fd < 0) return DosErrorFromErrno(errno, DosAccessDenied);
+  return DosOk;
+}
+
+uint16_t HostLockFile(const std::string& path, int& fd) {
+  // The lock is a whole-file flock, held per open: it needs only a readable
+  // descriptor, so a lock file another user made can be taken by everyone
+  // who can read it. O_NOFOLLOW: a planted link is not a lock file.
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+  for (;;) {
+    fd = open(path.c_str(), O_RDWR | flags);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = open(path.c_str(), O_RDONLY | flags);
+    if (fd >= 0) break;
+    if (errno == EINTR) continue;
+    if (errno != ENOENT) return DosErrorFromErrno(errno, DosAccessDenied);
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0644);
+    if (fd >= 0) {
+      // Readable by every user whatever the umask, so that nodes running
+      // under other users can take it too.
+      struct stat st;
+      if (fstat(fd, &st) == 0) fchmod(fd, (st.st_mode & 07777) | 0444);
+      break;
+    }
+    // Another node made it first: open that one.
+    if (errno != EEXIST && errno != EINTR) return DosErrorFromErrno(errno, DosAccessDenied);
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return DosAccessDenied;
+  }
+  int r;
+  do {
+    r = flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    const int error = errno;
+    close(fd);
+    fd = -1;
+    if (error == EWOULDBLOCK) return DosLockViolation;
+    return DosErrorFromErrno(error, DosAccessDenied);
+  }
+  return DosOk;
+}
+
 uint16_t HostCloseFile(int fd) {
   if (fd < 0) return DosInvalidHandle;
   // The descriptor is released even when close reports an error, so it is
@@ -235,6 +290,11 @@ uint16_t HostDelete(const std::string& path) {
   return DosOk;
 }
 
+bool HostIsSymbolicLink(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 uint16_t HostRename(const std::string& from, const std::string& to, bool replace) {
   int r;
   if (replace) {
@@ -280,24 +340,13 @@ bool HostHoldByte(int fd, uint64_t offset) {
 }
 
 const HostFileCalls PosixFileCalls = {
-    HostStatPath,
-    HostListDirectory,
-    HostCurrentDirectory,
-    HostOpenFile,
-    HostCloseFile,
-    HostRead,
-    HostWrite,
-    HostSeek,
-    HostFileSize,
-    HostTruncateAt,
-    HostSync,
-    HostMakeReadOnly,
-    HostDescriptorReadOnly,
-    HostDelete,
-    HostRename,
-    HostTakeGate,
-    HostDropGate,
-    HostByteHeldByOthers,
+    HostStatPath,  HostListDirectory,  HostCurrentDirectory,
+    HostOpenFile,  HostCreateNewFile,  HostLockFile,
+    HostCloseFile, HostRead,           HostWrite,
+    HostSeek,      HostFileSize,       HostTruncateAt,
+    HostSync,      HostMakeReadOnly,   HostDescriptorReadOnly,
+    HostDelete,    HostIsSymbolicLink, HostRename,
+    HostTakeGate,  HostDropGate,       HostByteHeldByOthers,
     HostHoldByte,
 };
 

@@ -85,6 +85,10 @@ bool ClockIsVirtual() {
 
 int64_t ClockMillis() {
   if (State.Virtual) return State.VirtualMs;
+  return RealMillis();
+}
+
+int64_t RealMillis() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(RealClock::now() - State.RealStart)
       .count();
 }

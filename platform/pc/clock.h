@@ -16,6 +16,11 @@ bool ClockIsVirtual();
 // Milliseconds since the machine started; monotonic, on either clock.
 int64_t ClockMillis();
 
+// Milliseconds of real time since the machine started, on either clock.
+// A wait for another process is bounded by it: that process runs in real
+// time, whatever the machine's clock.
+int64_t RealMillis();
+
 // Virtual clock: let ms of clock time pass. Real clock: no effect.
 void ClockAdvance(int64_t ms);
 

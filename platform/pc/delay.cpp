@@ -35,3 +35,10 @@ void WaitOneMillisecond() {
     return;
   }
 }
+
+void WaitRealMillisecond() {
+  Checkpoint();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Checkpoint();
+  NoteWaited();
+}

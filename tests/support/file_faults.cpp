@@ -70,15 +70,30 @@ uint16_t ErrorOf(const FileFault& fault) {
   return fault.Error ? fault.Error : UsualError(fault.Call);
 }
 
-uint16_t OpenFile(const std::string& path, bool write, bool create, int& fd) {
+// An open, a create-new and the taking of a lock file all count as opens
+// of the name.
+template <typename HostCall>
+uint16_t CountedOpen(const std::string& path, int& fd, HostCall call) {
   const std::string name = LastComponent(path);
   if (const FileFault* fault = Count(FileCall::Open, name)) {
     fd = -1;
     return ErrorOf(*fault);
   }
-  uint16_t error = Active->Saved.OpenFile(path, write, create, fd);
+  uint16_t error = call();
   if (error == 0) State.NameOfFd[fd] = name;
   return error;
+}
+
+uint16_t OpenFile(const std::string& path, bool write, bool create, int& fd) {
+  return CountedOpen(path, fd, [&] { return Active->Saved.OpenFile(path, write, create, fd); });
+}
+
+uint16_t CreateNewFile(const std::string& path, int& fd) {
+  return CountedOpen(path, fd, [&] { return Active->Saved.CreateNewFile(path, fd); });
+}
+
+uint16_t LockFile(const std::string& path, int& fd) {
+  return CountedOpen(path, fd, [&] { return Active->Saved.LockFile(path, fd); });
 }
 
 uint16_t CloseFile(int fd) {
@@ -141,6 +156,8 @@ FileFaults::FileFaults() : Saved(HostFiles) {
   Active = this;
   State = FaultState();
   HostFiles.OpenFile = OpenFile;
+  HostFiles.CreateNewFile = CreateNewFile;
+  HostFiles.LockFile = LockFile;
   HostFiles.CloseFile = CloseFile;
   HostFiles.Read = Read;
   HostFiles.Write = Write;

@@ -1,0 +1,158 @@
+// Create-new, the deletion of a link, and lock files: what guards the
+// files that other processes share, at every DOS version.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/dos/files.h"
+#include "platform/dos/system.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class Guards : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    SetDosVersion(GetParam());
+    MapDrive('G', tree.Root);
+    tree.Dir("DIR");
+    tree.Write("DATA.DAT", "data");
+    symlink(tree.Path("DATA.DAT").c_str(), tree.Path("LINK.DAT").c_str());
+    symlink(tree.Path("GONE.DAT").c_str(), tree.Path("DANGLE.DAT").c_str());
+    symlink(tree.Path("DIR").c_str(), tree.Path("TODIR.DAT").c_str());
+  }
+  void TearDown() override {
+    CloseAllDosHandles();
+    SetDosVersion(5);
+  }
+  TempDir tree;
+};
+
+TEST_P(Guards, CreateNewNeverMeetsWhatIsThere) {
+  struct Case {
+    const char* Name;
+    uint16_t Want;
+  } cases[] = {
+      {"G:\\NEW.DAT", DosOk},
+      {"G:\\data.dat", DosFileExists},
+      {"G:\\LINK.DAT", DosFileExists},
+      {"G:\\DANGLE.DAT", DosFileExists},
+      {"G:\\TODIR.DAT", DosFileExists},
+      {"G:\\DIR", DosFileExists},
+      {"G:\\NONE\\NEW.DAT", DosPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    uint16_t handle = 0xFFFF, done = 0;
+    EXPECT_EQ(DosCreateNew(c.Name, 0, handle), c.Want);
+    if (c.Want == DosOk) {
+      EXPECT_EQ(DosWrite(handle, "new", 3, done), DosOk);
+      DosClose(handle);
+    }
+  }
+  EXPECT_EQ(tree.Read("NEW.DAT"), "new");
+  EXPECT_EQ(tree.Read("DATA.DAT"), "data");
+  EXPECT_FALSE(tree.Exists("GONE.DAT")) << "a dangling link was followed";
+}
+
+TEST_P(Guards, DeletingALinkRemovesOnlyTheLink) {
+  for (const char* name : {"G:\\LINK.DAT", "G:\\DANGLE.DAT", "G:\\TODIR.DAT"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(DosDelete(name), DosOk);
+  }
+  struct stat st;
+  for (const char* link : {"LINK.DAT", "DANGLE.DAT", "TODIR.DAT"})
+    EXPECT_NE(lstat(tree.Path(link).c_str(), &st), 0) << link;
+  EXPECT_EQ(tree.Read("DATA.DAT"), "data");
+  EXPECT_TRUE(tree.Exists("DIR"));
+}
+
+TEST_P(Guards, ALockFileIsHeldByOneOpenAtATime) {
+  uint16_t first, second;
+  ASSERT_EQ(DosLockFile("G:\\LIST.$LK", first), DosOk);
+  EXPECT_EQ(DosLockFile("G:\\list.$lk", second), DosLockViolation);
+  pid_t pid = fork();
+  if (pid == 0) {
+    uint16_t other;
+    _exit(DosLockFile("G:\\LIST.$LK", other) == DosLockViolation ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process took it";
+  DosClose(first);
+  ASSERT_EQ(DosLockFile("G:\\LIST.$LK", second), DosOk);
+  DosClose(second);
+  EXPECT_EQ(tree.Read("LIST.$LK"), "");
+  uint16_t handle;
+  EXPECT_EQ(DosLockFile("G:\\LINK.DAT", handle), DosPathNotFound) << "a link is no lock file";
+  EXPECT_EQ(DosLockFile("G:\\DIR", handle), DosAccessDenied);
+  EXPECT_EQ(DosLockFile("G:\\NONE\\LIST.$LK", handle), DosPathNotFound);
+}
+
+TEST_P(Guards, ALockFileIsMadeReadableByEveryUserAndTakenWhenReadOnly) {
+  const mode_t old = umask(077);
+  uint16_t handle;
+  ASSERT_EQ(DosLockFile("G:\\LIST.$LK", handle), DosOk);
+  umask(old);
+  DosClose(handle);
+  struct stat st;
+  ASSERT_EQ(stat(tree.Path("LIST.$LK").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0444, 0444u);
+  // One another user made: this one may only read it.
+  tree.Write("THEIRS.$LK");
+  tree.ReadOnly("THEIRS.$LK");
+  ASSERT_EQ(DosLockFile("G:\\THEIRS.$LK", handle), DosOk);
+  uint16_t second;
+  EXPECT_EQ(DosLockFile("G:\\THEIRS.$LK", second), DosLockViolation);
+}
+
+// Each child adds one to a counter while it holds the lock, again and
+// again; were two holders ever let through at once, counts would be lost.
+[[noreturn]] void CountUnderTheLock(int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    uint16_t lock;
+    while (DosLockFile("G:\\COUNTER.$LK", lock) != DosOk) {
+    }
+    uint16_t handle, done;
+    uint32_t value = 0, position;
+    if (DosOpen("G:\\COUNTER.DAT", 0x42, handle) != DosOk) _exit(2);
+    DosRead(handle, &value, sizeof value, done);
+    ++value;
+    DosSeek(handle, 0, 0, position);
+    DosWrite(handle, &value, sizeof value, done);
+    DosClose(handle);
+    DosClose(lock);
+  }
+  _exit(0);
+}
+
+TEST_P(Guards, TheLockHoldsBetweenProcesses) {
+  tree.Write("COUNTER.DAT", std::string(4, '\0'));
+  const int children = 3, rounds = 300;
+  pid_t pids[children];
+  for (pid_t& pid : pids) {
+    pid = fork();
+    if (pid == 0) CountUnderTheLock(rounds);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::string data = tree.Read("COUNTER.DAT");
+  ASSERT_EQ(data.size(), 4u);
+  uint32_t value;
+  std::memcpy(&value, data.data(), 4);
+  EXPECT_EQ(value, uint32_t(children * rounds));
+}
+
+INSTANTIATE_TEST_SUITE_P(DosVersions, Guards, ::testing::Values(2, 5),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Dos" + std::to_string(info.param);
+                         });
+
+}  // namespace
