@@ -8,7 +8,8 @@ extern ShortText<255> TopTenEntries[11];  // places 1..10
 extern uint8_t TopTenPercents[11];
 
 void ShowTopTen(bool afterEntry);
-void WriteTopTenFiles();
+// True when the list file now holds the caller's entry.
+bool WriteTopTenFiles();
 bool BeatsTopTen(int16_t percent);
 void EnterTopTen();
 ShortText<255> DateText();
@@ -28,8 +29,13 @@ void ClearTopTen();  // every place the placeholder, at 0 percent
 void SortTopTen();
 // Reads the top-ten file through TopTenFile into the places, from place 1
 // on; places past the last line keep what they hold. The status is the
-// open's; a failure while reading is the fatal stop.
+// open's, which is tried again while another node holds the file for a
+// moment; a failure while reading is the fatal stop.
 uint16_t ReadTopTenFile();
+// Reads the top-ten file, and creates it empty when it is missing (only
+// then: never over a list another node has just put in place, which is
+// read instead). 0 when there is a list to show.
+uint16_t ReadOrCreateTopTenFile();
 // The places as the top-ten file holds them now (a missing file: every
 // place the placeholder). False, with the places as they were, when the
 // file is there but cannot be read.
@@ -38,9 +44,21 @@ bool TakeCurrentTopTen();
 ShortText<255> TopTenFileName();
 
 // The update lock: one node at a time takes the list from the file, adds
-// its entry and puts the new files in place. Held through a small file of
-// its own beside the list, which is never replaced, opened deny-all.
-bool TakeTopTenLock(uint16_t& handle);
+// its entry and puts the new files in place. Held through a lock file of
+// its own beside the list, BASE.$LK, which is never replaced; any user who
+// can read it can take it, at every DOS version. 0, or the DOS error:
+// 33 when another node held it for the whole wait.
+uint16_t TakeTopTenLock(uint16_t& handle);
 void ReleaseTopTenLock(uint16_t handle);
-// How long a node waits for another's update to finish, in clock seconds.
+
+// Waits on other nodes count real seconds, even on the virtual clock: the
+// other node runs in real time. How long a node waits for another's update
+// to finish:
 constexpr int TopTenLockWaitSeconds = 10;
+// and how long the list may stay busy (another node holds it for a moment
+// while it creates it) before it counts as a file that cannot be opened:
+constexpr int TopTenBusyWaitSeconds = 2;
+// A pause of about a millisecond of real time while another node holds a
+// file; false, without pausing, once boundSeconds of real time have passed
+// since startMs (RealMillis).
+bool PauseForOtherNode(int64_t startMs, int boundSeconds);

@@ -9,6 +9,7 @@
 #include "game/question_loop.h"
 #include "game/top_ten.h"
 #include "platform/dos/files.h"
+#include "platform/dos/sysop_log.h"
 #include "platform/pc/random.h"
 
 namespace {
@@ -22,7 +23,7 @@ ShortText<255> ListLine(int line) {
 }
 
 // The twelve lines, plain or each in a colour drawn afresh; false when any
-// write or the close failed.
+// write failed.
 bool WriteListLines(bool colour) {
   bool whole = true;
   for (int line = 1; line <= 12; ++line) {
@@ -41,15 +42,7 @@ bool WriteListLines(bool colour) {
     }
     whole = WriteLineEnd(TopTenFile) == 0 && whole;
   }
-  return CloseTextFile(TopTenFile) == 0 && whole;
-}
-
-bool CommitFile(const std::string& name) {
-  uint16_t handle = NoHandle;
-  if (DosOpen(name.c_str(), 0x42, handle) != DosOk) return false;
-  bool done = DosCommit(handle) == DosOk;
-  DosClose(handle);
-  return done;
+  return whole;
 }
 
 // Writes one of the two files through a temporary file; false when it
@@ -58,28 +51,35 @@ bool PutListFile(const ShortText<4>& ext, const char* tempExt, bool colour) {
   DoorState.BulletinExt = ext;
   const std::string target = (DoorState.BulletinBase + DoorState.BulletinExt).Str();
   const ShortText<255> tempName = DoorState.BulletinBase + tempExt;
-  BindSharedTextFile(TopTenFile, tempName);
-  if (RewriteTextFile(TopTenFile) != 0) return false;
   const std::string temp = tempName.Str();
-  if (WriteListLines(colour) && CommitFile(temp) && DosReplace(temp.c_str(), target.c_str()) == 0) {
-    return true;
-  }
+  // What a killed node left under the temporary name goes first (a link as
+  // a link); the new file is then made only where nothing is, so that no
+  // file planted there is written through or put in the list's place.
+  DosDelete(temp.c_str());
+  BindSharedTextFile(TopTenFile, tempName);
+  if (RewriteNewTextFile(TopTenFile) != 0) return false;
+  bool whole = WriteListLines(colour) && CommitTextFile(TopTenFile) == 0;
+  whole = CloseTextFile(TopTenFile) == 0 && whole;
+  if (whole && DosReplace(temp.c_str(), target.c_str()) == 0) return true;
   DosDelete(temp.c_str());
   return false;
 }
 
-// The list as the file holds it now, with this caller's entry (waiting at
-// place 10) added when it still beats one of the ten. False when there is
-// nothing to write: the file cannot be read, or the entry no longer places.
-bool TakeListFromFile() {
-  const ShortText<255> entry = TopTenEntries[10];
-  const uint8_t percent = TopTenPercents[10];
-  if (!TakeCurrentTopTen()) return false;
+// Under the lock: the list as the file holds it now, with this caller's
+// entry added when it still beats one of the ten, written. Null when the
+// list file holds the entry, else why it does not.
+const char* StoreEntry(const ShortText<255>& entry, uint8_t percent) {
+  if (!TakeCurrentTopTen()) return "the list could not be read";
   SortTopTen();
-  if (!BeatsTopTen(percent)) return false;
+  if (!BeatsTopTen(percent)) return "the list filled with better scores meanwhile";
   TopTenEntries[10] = entry;
   TopTenPercents[10] = percent;
-  return true;
+  SortTopTen();
+  if (!PutListFile(DoorState.BulletinPathGiven ? ".BBS" : ".TOP", ".$TT", false)) {
+    return "the list could not be written";
+  }
+  PutListFile(".CLR", ".$CL", true);
+  return nullptr;
 }
 
 }  // namespace
@@ -105,16 +105,19 @@ bool TakeCurrentTopTen() {
   return true;
 }
 
-void WriteTopTenFiles() {
+bool WriteTopTenFiles() {
+  // The new entry waits at place 10.
+  const ShortText<255> entry = TopTenEntries[10];
+  const uint8_t percent = TopTenPercents[10];
+  const char* why = "the update lock could not be taken";
   uint16_t lock = NoHandle;
-  if (TakeTopTenLock(lock)) {
-    if (TakeListFromFile()) {
-      SortTopTen();
-      if (PutListFile(DoorState.BulletinPathGiven ? ".BBS" : ".TOP", ".$TT", false)) {
-        PutListFile(".CLR", ".$CL", true);
-      }
-    }
+  const uint16_t lockStatus = TakeTopTenLock(lock);
+  if (lockStatus == DosLockViolation) why = "another node held the update lock throughout";
+  if (lockStatus == 0) {
+    why = StoreEntry(entry, percent);
     ReleaseTopTenLock(lock);
   }
   BindSharedTextFile(TopTenFile, TopTenFileName());
+  LogTopTenEntry(why == nullptr, entry.Str(), why ? why : "");
+  return why == nullptr;
 }

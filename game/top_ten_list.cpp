@@ -6,7 +6,9 @@
 #include "game/question_loop.h"
 #include "game/top_ten.h"
 #include "platform/dos/exit.h"
+#include "platform/dos/files.h"
 #include "platform/dos/system.h"
+#include "platform/pc/clock.h"
 
 ShortText<255> TopTenEntries[11];
 uint8_t TopTenPercents[11];
@@ -68,7 +70,13 @@ ShortText<255> TopTenFileName() {
 }
 
 uint16_t ReadTopTenFile() {
-  uint16_t status = ResetTextFile(TopTenFile);
+  // A node creating the list holds it for a moment in compatibility mode,
+  // which keeps readers out with 5.
+  const int64_t start = RealMillis();
+  uint16_t status;
+  do {
+    status = ResetTextFile(TopTenFile);
+  } while (status == DosAccessDenied && PauseForOtherNode(start, TopTenBusyWaitSeconds));
   if (status != 0) return status;
   ShortText<255> line;
   bool more = true;
@@ -81,4 +89,18 @@ uint16_t ReadTopTenFile() {
   if (status != 0) FatalIoStop(status, TopTenFile.Name);
   CloseTextFile(TopTenFile);
   return 0;
+}
+
+uint16_t ReadOrCreateTopTenFile() {
+  uint16_t status = ReadTopTenFile();
+  if (status != DosFileNotFound) return status;
+  uint16_t handle = NoHandle;
+  status = DosCreateNew(TopTenFile.Name, 0, handle);
+  if (status == DosOk) {
+    DosClose(handle);
+    return DosOk;
+  }
+  // Another node made it, or put its list in place, since the read.
+  if (status == DosFileExists) return ReadTopTenFile();
+  return status;
 }

@@ -1,44 +1,35 @@
-// The lock that lets one node at a time update the top-ten list.
+// The lock that lets one node at a time update the top-ten list, and the
+// waits on other nodes.
 #include "flow/door_state.h"
-#include "flow/time_allowance.h"
 #include "game/top_ten.h"
 #include "platform/dos/files.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/delay.h"
-#include "sharefile/shared_text_file.h"
 
 namespace {
 
-// Read/write, deny all: a second updater is refused with error 5 until the
-// first closes. Readers of the list never open this file.
-constexpr uint8_t LockOpenMode = 0x12;
-
+// Readers of the list never touch this file; it is never replaced.
 ShortText<255> LockFileName() {
   return DoorState.BulletinBase + ".$LK";
 }
 
 }  // namespace
 
-bool TakeTopTenLock(uint16_t& handle) {
+bool PauseForOtherNode(int64_t startMs, int boundSeconds) {
+  if (RealMillis() - startMs > int64_t(boundSeconds) * 1000) return false;
+  WaitRealMillisecond();
+  return true;
+}
+
+uint16_t TakeTopTenLock(uint16_t& handle) {
   const std::string name = LockFileName().Str();
-  const SecondsOfDay start = SecondsOfDayNow();
+  const int64_t start = RealMillis();
   for (;;) {
-    uint16_t status = DosOpen(name.c_str(), LockOpenMode, handle);
-    if (status == DosOk) return true;
-    if (status == DosFileNotFound) {
-      // Another node creating it at the same moment is harmless: a create
-      // refused by a holder's lock leaves its file as it is.
-      uint16_t created = NoHandle;
-      if (DosCreate(name.c_str(), 0, created) == DosOk) {
-        DosClose(created);
-        continue;
-      }
-    } else if (status != DosAccessDenied) {
-      return false;
+    const uint16_t status = DosLockFile(name.c_str(), handle);
+    // An update holds the lock for a few milliseconds.
+    if (status != DosLockViolation || !PauseForOtherNode(start, TopTenLockWaitSeconds)) {
+      return status;
     }
-    if (ElapsedSeconds(start) > TopTenLockWaitSeconds) return false;
-    // A short step: an update holds the lock for a few milliseconds, and on
-    // the virtual clock the bound then still gives thousands of tries.
-    WaitOneMillisecond();
   }
 }
 

@@ -33,15 +33,15 @@ void WaitForAnswer(bool alsoYesNo) {
 
 void ShowTopTen(bool afterEntry) {
   if (!afterEntry) ClearTopTen();
-  if (afterEntry) WriteTopTenFiles();
-  uint16_t status = ReadTopTenFile();
-  if (status != 0) {
-    // Only a missing file is created: one that is there but locked or
-    // unreadable still holds the list.
-    if (status != DosFileNotFound && status != DosPathNotFound) return;
-    if (RewriteTextFile(TopTenFile) != 0) return;
-    CloseTextFile(TopTenFile);
+  if (afterEntry && !WriteTopTenFiles()) {
+    // Never a congratulation without the entry in the file: the caller is
+    // told, and is shown the list as the file holds it.
+    WriteLineInColour("Your entry could not be saved!", 4, false);
+    ClearTopTen();
   }
+  // Only a missing file is created: one that is there but locked or
+  // unreadable still holds the list.
+  if (ReadOrCreateTopTenFile() != 0) return;
   DoorNewLine();
   WriteLineInColour(DoorState.GameTitle, 2, false);
   WriteLineInColour(TopTenHeading, 2, false);

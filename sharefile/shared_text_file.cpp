@@ -61,7 +61,7 @@ uint16_t OpenSharedTextFile(SharedTextFile& file) {
     error = DosOpen(dosName, OpenMode, handle);
     file.InOutStep = FillTextBuffer;
   } else {
-    error = DosCreate(dosName, 0, handle);
+    error = file.CreateNew ? DosCreateNew(dosName, 0, handle) : DosCreate(dosName, 0, handle);
     file.InOutStep = EmptyTextBuffer;
   }
   if (error) {
@@ -110,10 +110,21 @@ uint16_t EmptyTextBuffer(SharedTextFile& file) {
 }
 
 uint16_t CloseSharedTextFile(SharedTextFile& file) {
-  DosClose(file.Handle);
+  // A close that fails on a file being written may have lost its last
+  // data (a network disk writes at the close): the text layer's close
+  // reports it.
+  const uint16_t error = DosClose(file.Handle);
+  if (file.Mode == TextFileMode::Output) NoteIoError(file, error);
   file.Handle = NoHandle;
   file.BufPos = 0;
   file.BufEnd = 0;
   SetOpenMode(ReadWriteCompatible);
   return 0;
+}
+
+uint16_t CommitTextFile(SharedTextFile& file) {
+  if (file.Mode != TextFileMode::Output) return FileNotOpenForOutput;
+  if (file.BufPos > 0) EmptyTextBuffer(file);
+  if (file.IoError == 0) NoteIoError(file, DosCommit(file.Handle));
+  return file.IoError;
 }

@@ -43,6 +43,8 @@ struct SharedTextFile {
   // The first DOS failure while reading or writing since the open; the
   // steps themselves report success, the text layer passes this on.
   uint16_t IoError = 0;
+  // The next output open creates a file that must not exist yet.
+  bool CreateNew = false;
 };
 
 void BindSharedTextFile(SharedTextFile& file, const ShortText<255>& name);
@@ -56,6 +58,13 @@ uint16_t CloseSharedTextFile(SharedTextFile& file);
 uint16_t ResetTextFile(SharedTextFile& file);
 // Create for writing, cutting an existing file to length 0.
 uint16_t RewriteTextFile(SharedTextFile& file);
+// Create for writing a file that does not exist yet: 80 when anything is
+// at the name, a link included, which is never followed.
+uint16_t RewriteNewTextFile(SharedTextFile& file);
+// An output file's buffer emptied and its data flushed to the disk, the
+// file staying open; the status reports a write that failed since the
+// open, or the flush.
+uint16_t CommitTextFile(SharedTextFile& file);
 // Read a text up to (not including) CR, LF or ^Z, at most 255 bytes (the
 // rest of the line is skipped), then skip the line end (through CR and one
 // LF, or a bare LF).

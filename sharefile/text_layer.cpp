@@ -55,6 +55,13 @@ uint16_t RewriteTextFile(SharedTextFile& file) {
   return OpenText(file, TextFileMode::Output);
 }
 
+uint16_t RewriteNewTextFile(SharedTextFile& file) {
+  file.CreateNew = true;
+  uint16_t result = OpenText(file, TextFileMode::Output);
+  file.CreateNew = false;
+  return result;
+}
+
 uint16_t ReadTextLine(SharedTextFile& file, ShortText<255>& line) {
   line.Length = 0;
   if (file.Mode != TextFileMode::Input) return FileNotOpenForInput;

@@ -23,6 +23,17 @@ pid_t StartDoor(const NodeDir& dir, const DoorStart& start) {
                    static_cast<rlim_t>(start.FileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (start.Uid >= 0) {
+      const std::string id = std::to_string(start.Uid);
+      std::vector<std::string> words = {"setpriv", "--reuid=" + id, "--regid=" + id,
+                                        "--clear-groups", QX_BINARY};
+      words.insert(words.end(), start.Args.begin(), start.Args.end());
+      std::vector<char*> argv;
+      for (std::string& word : words) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execvp("setpriv", argv.data());
+      _exit(127);
+    }
   });
 }
 

@@ -13,6 +13,7 @@ struct DoorStart {
   std::vector<std::string> Args;
   int CallerFd = -1;        // a socket the door inherits at the same number
   long FileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, none when negative
+  int Uid = -1;             // run as this user and group (through setpriv; needs root)
 };
 
 // Starts quorixtg in the directory; stdin /dev/null, stdout and stderr to

@@ -4,6 +4,7 @@
 // belongs in them.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,14 +47,19 @@ const std::string& KeyOneQuestions() {
 }
 
 // A game of `answers` answers of which `percent` in a hundred are right,
-// then Q; nothing more is typed.
+// then Q; then ENTER at the prompt under the list shown after the game
+// (the ENTER prompt, or the colour question when the score did not place).
 std::string GameKeys(int percent, int answers) {
   std::string s = "expect [y/n]\nsend n\n";
   for (int i = 0; i < answers; ++i)
     s += std::string("expect Enter Answer\nsend ") + (i * 100 < percent * answers ? '1' : '2') +
          "\n";
-  return s + "expect Enter Answer\nsend q\n";
+  return s + "expect Enter Answer\nsend q\nexpect Review -\nexpect      \nsend \\r\n";
 }
+
+// The machine options of the nodes of a test: the virtual clock unless
+// said otherwise.
+const std::vector<std::string> OnTheVirtualClock = {"--clock=virtual"};
 
 // A node of the BBS whose list lives in the shared directory as T:\BUL, and
 // whose caller scores `percent`.
@@ -64,11 +70,13 @@ struct ListNode {
     Dir.Write("MVDOORS.DAT", DoorFileFor(name, 0));
     Dir.Write("keys.txt", GameKeys(percent, percent % 5 == 0 ? 20 : 100));
   }
-  DoorStart Start(const std::string& shared, long sizeLimit = -1) const {
-    return {{"--console=none", "--clock=virtual", "--seed=7", "--keys=keys.txt",
-             "--drive=T:" + shared, "/P", "T:\\BUL"},
-            -1,
-            sizeLimit};
+  DoorStart Start(const std::string& shared, long sizeLimit = -1,
+                  const std::vector<std::string>& machine = OnTheVirtualClock) const {
+    std::vector<std::string> args = {"--console=none", "--seed=7", "--keys=keys.txt",
+                                     "--drive=T:" + shared};
+    args.insert(args.end(), machine.begin(), machine.end());
+    args.insert(args.end(), {"/P", "T:\\BUL"});
+    return {args, -1, sizeLimit};
   }
 };
 
@@ -287,27 +295,41 @@ TEST(TopTenFaults, FullDiskLeavesTheOldListAndBulletinWholeAndTheDoorEndsNormall
   }
 }
 
-TEST(TopTenFaults, TwentyNodesEnteringAtOnceLeaveTheBestTenOfAll) {
-  constexpr int Nodes = 20;
+// Nodes all started at once on a list that does not exist yet, each with
+// its own caller's score from 30 to 65 in steps of 5 (two or more on each,
+// so the tenth place is a tie): the list ends with the best ten of all.
+// oddUid: the odd-numbered nodes run as this user.
+void ExpectNodesAtOnceLeaveTheBestTen(int count, const std::vector<std::string>& machine,
+                                      int oddUid = -1) {
   ASSERT_FALSE(KeyOneQuestions().empty()) << "the question tool did not build its file";
   NodeDir shared;
+  if (oddUid >= 0) {
+    // The folder every node's user may write, and a lock file left by a
+    // game played as this user, which the other user may only read.
+    chmod(shared.Path.c_str(), 0777);
+    shared.Write("BUL.$LK", "");
+    chmod(shared.File("BUL.$LK").c_str(), 0644);
+  }
   std::vector<std::unique_ptr<ListNode>> nodes;
   std::map<std::string, int> ran;
   std::vector<int> percents;
-  for (int i = 0; i < Nodes; ++i) {
-    // Scores from 30 to 65 in steps of 5, two or three nodes on each: the
-    // tenth place is a tie between three of them.
+  for (int i = 0; i < count; ++i) {
     const int percent = 30 + 5 * (i % 8);
     std::string name = "PLAYER " + std::to_string(i);
     nodes.push_back(std::make_unique<ListNode>(name, percent));
+    if (oddUid >= 0) chmod(nodes.back()->Dir.Path.c_str(), 0755);
     ran[name] = percent;
     percents.push_back(percent);
   }
   std::vector<pid_t> pids;
-  for (int i = 0; i < Nodes; ++i)
-    pids.push_back(StartDoor(nodes[i]->Dir, nodes[i]->Start(shared.Path)));
-  for (int i = 0; i < Nodes; ++i)
-    EXPECT_EQ(WaitDoor(pids[i], 120), 0) << "node " << i << ": " << nodes[i]->Dir.Read(".stderr");
+  for (int i = 0; i < count; ++i) {
+    DoorStart start = nodes[size_t(i)]->Start(shared.Path, -1, machine);
+    if (i % 2 == 1) start.Uid = oddUid;
+    pids.push_back(StartDoor(nodes[size_t(i)]->Dir, start));
+  }
+  for (int i = 0; i < count; ++i)
+    EXPECT_EQ(WaitDoor(pids[size_t(i)], 120), 0)
+        << "node " << i << ": " << nodes[size_t(i)]->Dir.Read(".stderr");
 
   std::vector<std::string> lines, colour;
   std::string why;
@@ -318,8 +340,27 @@ TEST(TopTenFaults, TwentyNodesEnteringAtOnceLeaveTheBestTenOfAll) {
   std::vector<int> listed;
   for (size_t i = 2; i < 12; ++i) listed.push_back(ParseEntry(lines[i]).Percent);
   EXPECT_EQ(listed, std::vector<int>(percents.begin(), percents.begin() + 10))
-      << "the list does not hold the best ten of all twenty";
+      << "the list does not hold the best ten of all";
   ExpectKeepsEntries(lines, ran, ran);
+}
+
+TEST(TopTenFaults, TwentyNodesEnteringAtOnceLeaveTheBestTenOfAll) {
+  ExpectNodesAtOnceLeaveTheBestTen(20, OnTheVirtualClock);
+}
+
+TEST(TopTenFaults, TwentyNodesEnteringAtOnceOnTheRealClockLeaveTheBestTenOfAll) {
+  ExpectNodesAtOnceLeaveTheBestTen(20, {});
+}
+
+// DOS 2 has no sharing rules, but the update lock guards the host's files
+// all the same.
+TEST(TopTenFaults, ThirtyNodesAtDosVersion2LeaveTheBestTenOfAll) {
+  ExpectNodesAtOnceLeaveTheBestTen(30, {"--clock=virtual", "--dos-version=2"});
+}
+
+TEST(TopTenFaults, NodesUnderTwoUnixUsersShareOneList) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run half the nodes as another user";
+  ExpectNodesAtOnceLeaveTheBestTen(10, OnTheVirtualClock, 65534);
 }
 
 }  // namespace

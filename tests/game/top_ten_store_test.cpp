@@ -1,0 +1,223 @@
+// Storing an entry when the host does not cooperate: a failing call at
+// each step of the update, a list busy for a moment or for good, a missing
+// list that another node puts in place, and temporary names that a killed
+// node left or someone planted. The caller is told the truth, and the
+// files are never written through a planted name.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "flow/door_state.h"
+#include "flow/run_door.h"
+#include "game/top_ten.h"
+#include "game_fixture.h"
+#include "platform/dos/files.h"
+#include "platform/pc/checkpoint.h"
+#include "platform/pc/clock.h"
+#include "tests/support/file_faults.h"
+
+namespace {
+
+const std::string Title = ">>>>>>> QUORIX TRIVIA FOR MORVANE BBS <<<<<<";
+const std::string Heading = "             - Top Ten Review -";
+const std::string Placeholder = "  0% .................YOUR NAME COULD BE HERE";
+const std::string Kept = " 90% ........................KEPT..01-01-26";
+const std::string NotSaved = "Your entry could not be saved!";
+
+std::string ListFile(const std::vector<std::string>& entries) {
+  std::string bytes = Title + "\r\n" + Heading + "\r\n";
+  for (const std::string& e : entries) bytes += e + "\r\n";
+  return bytes;
+}
+
+// Enters the list with 15 of 20 right as "New Player" and answers ENTER.
+void EnterSeventyFive() {
+  DoorState.UserName = "New Player";
+  DoorState.RightCount = 15;
+  DoorState.WrongCount = 5;
+  SetAgentAnswers({Typed(0x0D)});
+  ScreenOutput.clear();
+  EnterTopTen();
+}
+
+// The ten places shown after the update, as the screen has them.
+std::vector<std::string> ShownPlaces() {
+  std::vector<std::string> places;
+  size_t at = ScreenOutput.find(Heading + "\r\n");
+  if (at == std::string::npos) return places;
+  at += Heading.size() + 2;
+  for (int k = 0; k < 10; ++k) {
+    size_t end = ScreenOutput.find("\r\n", at);
+    places.push_back(ScreenOutput.substr(at, end - at));
+    at = end + 2;
+  }
+  return places;
+}
+
+using TopTenStore = GameTest;
+
+struct FaultCase {
+  const char* Name;
+  FileFault Fault;
+};
+
+TEST_F(TopTenStore, AnEntryThatCannotBeStoredIsNeverReportedAsStored) {
+  const FaultCase cases[] = {
+      {"the lock cannot be taken", {FileCall::Open, "QUORIXTG.$LK", 1, 1, DosAccessDenied}},
+      {"the folder takes no new file", {FileCall::Open, "QUORIXTG.$TT", 1, 1, DosAccessDenied}},
+      {"a write fails", {FileCall::Write, "QUORIXTG.$TT", 1, 1, DosWriteFault}},
+      {"the disk is full", {FileCall::Write, "QUORIXTG.$TT", 1, 1, 0, 10}},
+      {"the flush to the disk fails", {FileCall::Sync, "QUORIXTG.$TT", 1, 1}},
+      {"the close fails", {FileCall::Close, "QUORIXTG.$TT", 1, 1}},
+      {"the list cannot be put in place", {FileCall::Rename, "QUORIXTG.TOP", 1, 1}},
+  };
+  const std::string before = ListFile({Kept});
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteNodeFile("QUORIXTG.TOP", before);
+    ShowTopTen(false);
+    {
+      FileFaults faults;
+      faults.Add(c.Fault);
+      EnterSeventyFive();
+    }
+    const std::string congratulations =
+        "CONGRATULATIONS... You have entered the TOP TEN WINNERS!\r\n";
+    EXPECT_EQ(ScreenOutput.rfind(congratulations + NotSaved + "\r\n", 0), 0u) << ScreenOutput;
+    std::vector<std::string> shown = ShownPlaces();
+    ASSERT_EQ(shown.size(), 10u);
+    EXPECT_EQ(shown[0], Kept);
+    for (int k = 1; k < 10; ++k) EXPECT_EQ(shown[size_t(k)], Placeholder) << "place " << k + 1;
+    EXPECT_NE(ScreenOutput.find("Press your ENTER key"), std::string::npos);
+    EXPECT_EQ(ReadNodeFile("QUORIXTG.TOP"), before);
+    EXPECT_FALSE(NodeFileExists("QUORIXTG.$TT"));
+    EXPECT_FALSE(NodeFileExists("QUORIXTG.CLR")) << "a bulletin without the list's entry";
+    TearDown();
+    SetUp();
+  }
+  // Without a fault the same entry is stored, and nothing says otherwise.
+  WriteNodeFile("QUORIXTG.TOP", before);
+  ShowTopTen(false);
+  EnterSeventyFive();
+  EXPECT_EQ(ScreenOutput.find(NotSaved), std::string::npos);
+  EXPECT_NE(ReadNodeFile("QUORIXTG.TOP").find("NEW PLAYER"), std::string::npos);
+}
+
+TEST_F(TopTenStore, AMissingListThatAppearsMeanwhileIsReadNotWiped) {
+  // The first open finds no list; by the time the door creates one,
+  // another node has put its list in place.
+  const std::string theirs = ListFile({Kept});
+  WriteNodeFile("QUORIXTG.TOP", theirs);
+  {
+    FileFaults faults;
+    faults.Add({FileCall::Open, "QUORIXTG.TOP", 1, 1, DosFileNotFound});
+    ShowTopTen(false);
+  }
+  EXPECT_EQ(ReadNodeFile("QUORIXTG.TOP"), theirs);
+  EXPECT_EQ(TopTenEntries[1].Str(), Kept);
+  EXPECT_NE(ScreenOutput.find(Kept), std::string::npos);
+}
+
+// Another program holds the list open in compatibility mode, which keeps
+// readers out; the test's pump lets it go after releaseAfterMs of real time.
+uint16_t Holder = NoHandle;
+int64_t ReleaseAtRealMs = 0;
+
+bool ReleasingPump(int maxBlockMs) {
+  if (maxBlockMs > 0) ClockAdvance(maxBlockMs);
+  if (Holder != NoHandle && RealMillis() >= ReleaseAtRealMs) {
+    DosClose(Holder);
+    Holder = NoHandle;
+  }
+  return false;
+}
+
+TEST_F(TopTenStore, AListBusyForAMomentIsReadOnceFreeAndOneBusyForGoodIsLeftAlone) {
+  const std::string list = ListFile({Kept});
+  for (int releaseAfterMs : {300, 60'000}) {
+    SCOPED_TRACE("held for " + std::to_string(releaseAfterMs) + " ms");
+    WriteNodeFile("QUORIXTG.TOP", list);
+    ASSERT_EQ(DosOpen("QUORIXTG.TOP", 0x02, Holder), DosOk);
+    ReleaseAtRealMs = RealMillis() + releaseAfterMs;
+    SetHostPump(ReleasingPump);
+    const int64_t realStart = RealMillis(), clockStart = ClockMillis();
+    ShowTopTen(false);
+    const int64_t realWait = RealMillis() - realStart;
+    const bool shown = ScreenOutput.find(Kept) != std::string::npos;
+    if (Holder != NoHandle) DosClose(Holder);
+    Holder = NoHandle;
+    EXPECT_EQ(shown, releaseAfterMs < 1000);
+    EXPECT_EQ(ReadNodeFile("QUORIXTG.TOP"), list);
+    if (!shown) {
+      // The bound counts real seconds while the virtual clock stands.
+      EXPECT_GE(realWait, TopTenBusyWaitSeconds * 1000);
+      EXPECT_EQ(ScreenOutput, "") << "nothing of a list that could not be read";
+      EXPECT_LT(ClockMillis() - clockStart, 1000);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(TopTenStore, TheUpdateLockWaitsTenRealSecondsForAnotherNode) {
+  WriteNodeFile("QUORIXTG.TOP", ListFile({Kept}));
+  ShowTopTen(false);
+  uint16_t otherNode = NoHandle;
+  ASSERT_EQ(DosLockFile("QUORIXTG.$LK", otherNode), DosOk);
+  const int64_t realStart = RealMillis(), clockStart = ClockMillis();
+  EnterSeventyFive();
+  const int64_t realWait = RealMillis() - realStart;
+  DosClose(otherNode);
+  EXPECT_NE(ScreenOutput.find(NotSaved), std::string::npos);
+  EXPECT_GE(realWait, TopTenLockWaitSeconds * 1000);
+  EXPECT_LT(ClockMillis() - clockStart, 60'000) << "the wait ran on the virtual clock";
+  EXPECT_EQ(ReadNodeFile("QUORIXTG.TOP").find("NEW PLAYER"), std::string::npos);
+}
+
+struct PlantedCase {
+  const char* Name;
+  bool Link;           // a symbolic link, else a file a killed node left
+  const char* Target;  // what the link points to, in the victim folder
+};
+
+TEST_F(TopTenStore, TemporaryNamesLeftOrPlantedNeitherBlockNorRedirectTheUpdate) {
+  const PlantedCase cases[] = {
+      {"files a killed node left", false, ""},
+      {"links to files the node may write", true, "VICTIM"},
+      {"links to nothing", true, "NOTHING"},
+      {"links to a folder", true, "FOLDER"},
+  };
+  for (const PlantedCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string victims = Dir + "/victims";
+    std::filesystem::create_directories(victims + "/FOLDER");
+    WriteNodeFile(victims + "/VICTIM", "precious");
+    WriteNodeFile("QUORIXTG.TOP", ListFile({Kept}));
+    for (const char* temp : {"QUORIXTG.$TT", "QUORIXTG.$CL"}) {
+      if (c.Link)
+        ASSERT_EQ(symlink((victims + "/" + c.Target).c_str(), temp), 0);
+      else
+        WriteNodeFile(temp, "half a list");
+    }
+    ShowTopTen(false);
+    EnterSeventyFive();
+    EXPECT_EQ(ScreenOutput.find(NotSaved), std::string::npos);
+    EXPECT_EQ(ReadNodeFile(victims + "/VICTIM"), "precious");
+    EXPECT_FALSE(NodeFileExists(victims + "/NOTHING"));
+    EXPECT_TRUE(std::filesystem::is_empty(victims + "/FOLDER"));
+    for (const char* file : {"QUORIXTG.TOP", "QUORIXTG.CLR"}) {
+      struct stat st;
+      ASSERT_EQ(lstat(file, &st), 0) << file;
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << file << " is not a plain file";
+      EXPECT_NE(ReadNodeFile(file).find("NEW PLAYER"), std::string::npos) << file;
+    }
+    EXPECT_FALSE(NodeFileExists("QUORIXTG.$TT"));
+    EXPECT_FALSE(NodeFileExists("QUORIXTG.$CL"));
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
