@@ -71,12 +71,13 @@ ShortText<255> TopTenFileName() {
 
 uint16_t ReadTopTenFile() {
   // A node creating the list holds it for a moment in compatibility mode,
-  // which keeps readers out with 5.
+  // which keeps readers out; a list this node may not read is no wait.
   const int64_t start = RealMillis();
   uint16_t status;
   do {
     status = ResetTextFile(TopTenFile);
-  } while (status == DosAccessDenied && PauseForOtherNode(start, TopTenBusyWaitSeconds));
+  } while (status == DosAccessDenied && DosExtendedError() == DosSharingViolation &&
+           PauseForOtherNode(start, TopTenBusyWaitSeconds));
   if (status != 0) return status;
   ShortText<255> line;
   bool more = true;

@@ -28,6 +28,11 @@ struct DosHandle {
 };
 
 DosHandle Handles[HandleLimit];
+uint16_t ExtendedError = 0;
+
+void NoteExtendedError(uint16_t error, bool held) {
+  if (error) ExtendedError = held ? uint16_t(DosSharingViolation) : error;
+}
 
 bool SharingLoaded() {
   return DosVersionMajor() >= 3;
@@ -144,6 +149,7 @@ uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle) {
   std::string hostPath;
   bool held = false;
   uint16_t error = OpenHandle(name, mode, handle, hostPath, held);
+  NoteExtendedError(error, held);
   if (error && error != DosFileNotFound && !held) LogFileFailure("open", name, hostPath, error);
   return error;
 }
@@ -153,6 +159,7 @@ uint16_t DosCreate(const char* name, uint8_t attribute, uint16_t& handle) {
   std::string hostPath;
   bool held = false;
   uint16_t error = CreateHandle(name, attribute, false, handle, hostPath, held);
+  NoteExtendedError(error, held);
   if (error && !held) LogFileFailure("create", name, hostPath, error);
   return error;
 }
@@ -164,6 +171,7 @@ uint16_t DosCreateNew(const char* name, uint8_t attribute, uint16_t& handle) {
   std::string hostPath;
   bool held = false;
   uint16_t error = CreateHandle(name, attribute, true, handle, hostPath, held);
+  NoteExtendedError(error, held);
   if (error && error != DosFileExists && !held) LogFileFailure("create", name, hostPath, error);
   return error;
 }
@@ -175,6 +183,10 @@ uint16_t DosLockFile(const char* name, uint16_t& handle) {
   uint16_t error = LockHandle(name, handle, hostPath);
   if (error && error != DosLockViolation) LogFileFailure("open", name, hostPath, error);
   return error;
+}
+
+uint16_t DosExtendedError() {
+  return ExtendedError;
 }
 
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {

@@ -20,8 +20,9 @@ enum : uint16_t {
   DosInvalidAccess = 12,
   DosWriteFault = 29,  // a write that could not complete (disk full, I/O error)
   DosReadFault = 30,
-  DosLockViolation = 33,  // a lock file another open holds
-  DosFileExists = 80,     // create-new over a name that is there
+  DosSharingViolation = 32,  // an extended error: another open's sharing mode refused it
+  DosLockViolation = 33,     // a lock file another open holds
+  DosFileExists = 80,        // create-new over a name that is there
 };
 
 // Open-mode byte: bits 0-2 access (0 read, 1 write, 2 read/write), bits 4-6
@@ -35,6 +36,10 @@ uint16_t DosCreate(const char* name, uint8_t attribute, uint16_t& handle);
 // every DOS version: what it guards is host files that other processes
 // share.
 uint16_t DosCreateNew(const char* name, uint8_t attribute, uint16_t& handle);
+// The extended error of the last open or create that failed (DOS service
+// 59h): 32 when another open's sharing mode refused it, where the call
+// itself gave 5; else the call's own error.
+uint16_t DosExtendedError();
 // Take a lock file (ours): opened, or created empty when missing, and held
 // for this handle alone against every other open, in this process or
 // another, whatever the DOS version and by any user who can read it (it is

@@ -150,6 +150,24 @@ TEST_P(Guards, TheLockHoldsBetweenProcesses) {
   EXPECT_EQ(value, uint32_t(children * rounds));
 }
 
+TEST(ExtendedError, TellsASharingRefusalFromAnyOtherDenial) {
+  SetDosVersion(5);
+  TempDir tree;
+  MapDrive('G', tree.Root);
+  tree.Write("HELD.DAT", "x");
+  tree.Write("RO.DAT", "x");
+  tree.ReadOnly("RO.DAT");
+  uint16_t holder, handle;
+  ASSERT_EQ(DosOpen("G:\\HELD.DAT", 0x12, holder), DosOk);
+  EXPECT_EQ(DosOpen("G:\\HELD.DAT", 0x40, handle), DosAccessDenied);
+  EXPECT_EQ(DosExtendedError(), DosSharingViolation);
+  EXPECT_EQ(DosOpen("G:\\RO.DAT", 0x02, handle), DosAccessDenied);
+  EXPECT_EQ(DosExtendedError(), DosAccessDenied);
+  EXPECT_EQ(DosCreate("G:\\HELD.DAT", 0, handle), DosAccessDenied);
+  EXPECT_EQ(DosExtendedError(), DosSharingViolation);
+  CloseAllDosHandles();
+}
+
 INSTANTIATE_TEST_SUITE_P(DosVersions, Guards, ::testing::Values(2, 5),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Dos" + std::to_string(info.param);

@@ -161,6 +161,17 @@ TEST_F(TopTenStore, AListBusyForAMomentIsReadOnceFreeAndOneBusyForGoodIsLeftAlon
   }
 }
 
+TEST_F(TopTenStore, AListThisNodeMayNotReadIsNoWait) {
+  WriteNodeFile("QUORIXTG.TOP", ListFile({Kept}));
+  FileFaults faults;
+  faults.Add({FileCall::Open, "QUORIXTG.TOP", 1, EveryCall, DosAccessDenied});
+  const int64_t realStart = RealMillis();
+  ShowTopTen(false);
+  EXPECT_LT(RealMillis() - realStart, 1000);
+  EXPECT_EQ(ScreenOutput, "");
+  EXPECT_EQ(faults.Calls(FileCall::Open, "QUORIXTG.TOP"), 1);
+}
+
 TEST_F(TopTenStore, TheUpdateLockWaitsTenRealSecondsForAnotherNode) {
   WriteNodeFile("QUORIXTG.TOP", ListFile({Kept}));
   ShowTopTen(false);
