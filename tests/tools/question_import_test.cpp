@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/tools/tool_dir.h"
 #include "tools/csv_reader.h"
 #include "tools/question_import.h"
 #include "tools/question_source.h"
@@ -257,31 +258,7 @@ TEST(QuestionImport, TextsBecomeCp437AndTheChangesAreCounted) {
 }
 
 // The program on files of its own.
-class ImportTool : public testing::Test {
- protected:
-  void SetUp() override {
-    Tool = std::string(QX_BINARY_DIR) + "/tools/quorixtg-questions";
-    if (!std::filesystem::exists(Tool)) GTEST_SKIP() << "no " << Tool;
-    char pattern[] = "/tmp/qx_import_XXXXXX";
-    Dir = mkdtemp(pattern);
-  }
-  void TearDown() override {
-    if (!Dir.empty()) std::filesystem::remove_all(Dir);
-  }
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(Dir + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) {
-    std::ifstream in(Dir + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  int Run(const std::string& args) {
-    const std::string command = "cd " + Dir + " && " + Tool + " " + args + " >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Tool, Dir;
-};
+using ImportTool = ToolDir;
 
 TEST_F(ImportTool, EachFormatImportsBuildsAndChecks) {
   Write("set.json", JsonHtml);

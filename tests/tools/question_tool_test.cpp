@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 
+#include "tests/tools/tool_dir.h"
 #include "tools/question_source.h"
 
 namespace {
@@ -324,32 +325,7 @@ TEST(QuestionFileCheck, RecordsPastTheDoorsSixteenBitCount) {
 }
 
 // The program itself, on files in a directory of its own.
-class QuestionTool : public testing::Test {
- protected:
-  void SetUp() override {
-    Tool = std::string(QX_BINARY_DIR) + "/tools/quorixtg-questions";
-    if (!std::filesystem::exists(Tool)) GTEST_SKIP() << "no " << Tool;
-    char pattern[] = "/tmp/qx_tools_XXXXXX";
-    Dir = mkdtemp(pattern);
-  }
-  void TearDown() override {
-    if (!Dir.empty()) std::filesystem::remove_all(Dir);
-  }
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(Dir + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) {
-    std::ifstream in(Dir + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  // Runs the tool; its exit code, with stdout and stderr in files.
-  int Run(const std::string& args) {
-    std::string command = "cd " + Dir + " && " + Tool + " " + args + " >out.txt 2>err.txt";
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Tool, Dir;
-};
+using QuestionTool = ToolDir;
 
 TEST_F(QuestionTool, BuildDumpBuildGivesTheSameFile) {
   Write("q.txt", Sample);
