@@ -2,6 +2,7 @@
 // pumped as host agents until the end of the run.
 #include "platform/host/com_lines.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/host/line_spec.h"
 #include "platform/host/line_transports.h"
 #include "platform/host/line_tty.h"
+#include "platform/host/local_terminal.h"
 #include "platform/host/machine_stop.h"
 #include "platform/host/modem_line.h"
 #include "platform/host/script.h"
@@ -21,6 +23,7 @@ namespace {
 struct AttachedLine {
   int Com = 0;
   std::unique_ptr<HostLine> Line;
+  std::string ListenAddress;  // HOST:PORT of a listen line
 };
 
 std::vector<AttachedLine>& Lines() {
@@ -96,6 +99,8 @@ bool AttachComLine(int com, const std::string& lineSpec, std::string& error) {
     error = prefix + reason;
     return false;
   }
+  if (parsed.Kind == LineKind::Listen)
+    line.ListenAddress = LineAddressText(parsed.Host, parsed.Port);
   // A second line on the same port replaces the first.
   for (size_t i = 0; i < Lines().size(); ++i) {
     if (Lines()[i].Com != com) continue;
@@ -123,15 +128,21 @@ bool ComLineHasCarrier(int com) {
 }
 
 void WaitForComLineCallers() {
-  auto waiting = [] {
-    for (AttachedLine& line : Lines())
-      if (line.Line->AwaitingCaller()) return true;
-    return false;
-  };
-  // The pump notes a sysop's SIGTERM; nothing of the door runs yet, so the
-  // stop is carried out here rather than at a checkpoint that never comes.
-  while (waiting()) {
+  auto waiting = [](AttachedLine& line) { return line.Line->AwaitingCaller(); };
+  std::string where;
+  for (AttachedLine& line : Lines()) {
+    if (!waiting(line)) continue;
+    where += where.empty() ? "" : ", ";
+    where += line.ListenAddress + " (COM" + std::to_string(line.Com) + ")";
+  }
+  if (where.empty()) return;
+  ShowLocalWaitLine("Waiting for a caller at " + where + ". Ctrl+C ends the wait.");
+  // The pump notes a sysop's SIGTERM or Ctrl+C; nothing of the door runs
+  // yet, so the stop is carried out here rather than at a checkpoint that
+  // never comes.
+  while (std::any_of(Lines().begin(), Lines().end(), waiting)) {
     HostPump(IdleBlockMs);
     CarryOutMachineStop();
   }
+  EndLocalWaitLine();
 }

@@ -30,6 +30,8 @@
 #include "platform/console/screen.h"
 #include "platform/host/host_pump.h"
 #include "platform/host/key_decoder.h"
+#include "platform/host/machine_stop.h"
+#include "platform/host/signals.h"
 #include "platform/pc/clock.h"
 
 namespace {
@@ -68,6 +70,9 @@ struct LocalTerminal : HostAgent {
   SteadyClock::time_point LastInputByte{};
   KeyDecoder Decoder;
   std::vector<DecodedKey> Keys;
+  // Shown instead of the screen while the door waits for its caller.
+  std::string WaitLine;
+  bool WaitLineShown = false;
 
   bool Pump() override;
   int64_t NextDeadlineMs() override;
@@ -81,6 +86,7 @@ struct LocalTerminal : HostAgent {
   void Resize();
   void Paint();
   void PaintSizeMessage(int rows, int columns);
+  void PaintWaitLine();
 };
 
 LocalTerminal Terminal;
@@ -141,8 +147,12 @@ bool LocalTerminal::ReadInput(SteadyClock::time_point now) {
     Decoder.TimePassed(Keys);
   }
   for (const DecodedKey& key : Keys) {
-    PushKey(key.Char, key.ScanCode);
     keysCame = true;
+    if (WaitLine.empty()) {
+      PushKey(key.Char, key.ScanCode);
+    } else if (key.Char == 0x03) {
+      RequestMachineStop("", SignalExitBase + SIGINT);
+    }
   }
   Keys.clear();
   return keysCame;
@@ -157,6 +167,7 @@ void LocalTerminal::Resize() {
   clearok(curscr, TRUE);
   ShadowValid = false;
   ShowingSizeMessage = false;
+  WaitLineShown = false;
 }
 
 void LocalTerminal::PaintSizeMessage(int rows, int columns) {
@@ -170,6 +181,17 @@ void LocalTerminal::PaintSizeMessage(int rows, int columns) {
   refresh();
   ShowingSizeMessage = true;
   ShadowValid = false;
+}
+
+void LocalTerminal::PaintWaitLine() {
+  int rows, columns;
+  getmaxyx(stdscr, rows, columns);
+  erase();
+  if (rows > 0) mvaddnstr(0, 0, WaitLine.c_str(), columns);
+  refresh();
+  WaitLineShown = true;
+  ShadowValid = false;
+  ShowingSizeMessage = false;
 }
 
 void LocalTerminal::Paint() {
@@ -217,6 +239,10 @@ bool LocalTerminal::Pump() {
     PaintedVersion = Screen.Version - 1;
     LastPaint = {};
   }
+  if (!WaitLine.empty()) {
+    if (!WaitLineShown) PaintWaitLine();
+    return keysCame;
+  }
   // A reset of the screen sets the count back; only a rise is a bell.
   if (BellCount > PaintedBells) beep();
   PaintedBells = BellCount;
@@ -234,7 +260,7 @@ int64_t LocalTerminal::NextDeadlineMs() {
   if (!Active) return -1;
   SteadyClock::time_point now = SteadyClock::now();
   SteadyClock::duration wait = SteadyClock::duration::max();
-  if (Screen.Version != PaintedVersion) wait = LastPaint + PaintInterval - now;
+  if (Screen.Version != PaintedVersion && WaitLine.empty()) wait = LastPaint + PaintInterval - now;
   if (Decoder.Waiting())
     wait = std::min(wait, LastInputByte + std::chrono::milliseconds(EscapeWaitMs) - now);
   if (wait == SteadyClock::duration::max()) return -1;
@@ -330,4 +356,23 @@ void StopLocalTerminal() {
 
 bool LocalTerminalActive() {
   return Terminal.Active;
+}
+
+void ShowLocalWaitLine(const std::string& line) {
+  if (!Terminal.Active) return;
+  Terminal.WaitLine = line;
+  Terminal.PaintWaitLine();
+}
+
+void EndLocalWaitLine() {
+  if (!Terminal.Active || Terminal.WaitLine.empty()) return;
+  Terminal.WaitLine.clear();
+  // Keys typed while the door waited, read or not, are not the door's.
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  Terminal.Decoder = KeyDecoder{};
+  Terminal.Keys.clear();
+  erase();
+  Terminal.PaintedVersion = Screen.Version - 1;
+  Terminal.LastPaint = {};
+  Terminal.Paint();
 }

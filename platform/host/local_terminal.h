@@ -12,3 +12,10 @@ bool StartLocalTerminal(std::string& error);
 // start, and from the machine's shutdown.
 void StopLocalTerminal();
 bool LocalTerminalActive();
+
+// While the door waits for its caller the terminal shows only this line;
+// Ctrl+C ends the run as SIGINT does, and every other key is dropped.
+void ShowLocalWaitLine(const std::string& line);
+// The wait is over: what was typed meanwhile is dropped, and the door's
+// screen comes back.
+void EndLocalWaitLine();
