@@ -94,13 +94,13 @@ bool AttachComLine(int com, const std::string& lineSpec, std::string& error) {
     error = prefix + reason;
     return false;
   }
-  AttachedLine line{com, OpenHostLine(parsed, reason)};
+  std::string listenAddress =
+      parsed.Kind == LineKind::Listen ? LineAddressText(parsed.Host, parsed.Port) : "";
+  AttachedLine line{com, OpenHostLine(parsed, reason), listenAddress};
   if (!line.Line) {
     error = prefix + reason;
     return false;
   }
-  if (parsed.Kind == LineKind::Listen)
-    line.ListenAddress = LineAddressText(parsed.Host, parsed.Port);
   // A second line on the same port replaces the first.
   for (size_t i = 0; i < Lines().size(); ++i) {
     if (Lines()[i].Com != com) continue;
