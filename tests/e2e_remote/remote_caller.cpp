@@ -1,5 +1,7 @@
 #include "tests/e2e_remote/remote_caller.h"
 
+#include "tests/support/read_until.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -79,20 +81,8 @@ TcpCaller::~TcpCaller() {
 }
 
 bool TcpCaller::ReadUntil(const std::string& text, int boundSeconds, size_t from) {
-  auto deadline = Clock::now() + std::chrono::seconds(boundSeconds);
-  while (Seen.find(text, from) == std::string::npos) {
-    if (Ended || Fd < 0 || Clock::now() > deadline) return false;
-    pollfd p{Fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buffer[4096];
-    ssize_t n = read(Fd, buffer, sizeof buffer);
-    if (n <= 0) {
-      Ended = true;
-      return false;
-    }
-    Seen.append(buffer, static_cast<size_t>(n));
-  }
-  return true;
+  if (Ended) return false;
+  return ::ReadUntil(Fd, Seen, text, from, boundSeconds, &Ended);
 }
 
 bool TcpCaller::ReadToEnd(int boundSeconds) {

@@ -2,7 +2,6 @@
 // on the device (flags, speeds, control characters) is on it again after
 // the line shuts, whichever way the run ended.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 
@@ -17,6 +16,7 @@
 #include "tests/lines/pty.h"
 #include "tests/support/door_file.h"
 #include "tests/support/node_dir.h"
+#include "tests/support/read_until.h"
 
 namespace {
 
@@ -95,23 +95,6 @@ TEST_F(TtyHandbackTest, LineShutAfterTheDoorsRateOrAStall) {
   }
 }
 
-// Reads the door's output from the master until text has come (bounded,
-// real time).
-bool ReadUntil(int master, const std::string& text, std::string& seen, int boundSeconds = 30) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
-  while (seen.find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) continue;
-    char buffer[4096];
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    seen.append(buffer, static_cast<size_t>(n));
-  }
-  seen.erase(0, seen.find(text) + text.size());
-  return true;
-}
-
 void AfterPrompt() {
   // The door discards typed-ahead keys once its prompt is out.
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -147,12 +130,12 @@ TEST(TtyHandback, RealDoorPutsTheDeviceBackAtEveryEnd) {
     pid_t pid = StartQuorix(node, args);
     std::string seen;
     if (c.How == End::Normal || c.How == End::Signal) {
-      ASSERT_TRUE(ReadUntil(bbs.Pty.Master, "[y/n]", seen)) << seen;
+      ASSERT_TRUE(ReadUntil(bbs.Pty.Master, seen, "[y/n]", 0, 30)) << seen;
     }
     if (c.How == End::Normal) {
       AfterPrompt();
       WritePeer(bbs.Pty.Master, "n");
-      ASSERT_TRUE(ReadUntil(bbs.Pty.Master, "Enter Answer", seen)) << seen;
+      ASSERT_TRUE(ReadUntil(bbs.Pty.Master, seen, "Enter Answer", seen.size(), 30)) << seen;
       AfterPrompt();
       WritePeer(bbs.Pty.Master, "q");
     }
