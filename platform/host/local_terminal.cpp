@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include <langinfo.h>
@@ -26,6 +28,7 @@
 #include <ncursesw/curses.h>
 
 #include "platform/console/cp437.h"
+#include "platform/console/cp437_fallback.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"
 #include "platform/host/host_pump.h"
@@ -60,6 +63,12 @@ struct LocalTerminal : HostAgent {
   struct sigaction SavedResizeAction {};
   bool SixteenColours = false;
   bool Colours = false;
+  // The locale is UTF-8: every glyph is drawn as it is. Otherwise each
+  // byte's glyph is drawn as the locale has it, as the terminal's line
+  // drawing, or as the nearest ASCII (Glyphs).
+  bool Utf8 = true;
+  enum class GlyphKind : uint8_t { Own, LineDrawing, Ascii };
+  GlyphKind Kinds[256] = {};
   // What the terminal shows now.
   ScreenCell Shadow[ScreenRows][ScreenColumns];
   bool ShadowValid = false;
@@ -81,6 +90,8 @@ struct LocalTerminal : HostAgent {
   }
 
   void SetUpColours();
+  void SetUpGlyphs();
+  void DrawCell(int y, int x, uint8_t ch, attr_t attributes, short pair);
   attr_t Attributes(uint8_t attr, short& pair) const;
   bool ReadInput(SteadyClock::time_point now);
   void Resize();
@@ -105,6 +116,42 @@ void LocalTerminal::SetUpColours() {
       init_pair(static_cast<short>(1 + fg * 8 + bg), cursesFg, PcToCurses[bg]);
     }
   }
+}
+
+// What the locale's character set can write stays itself (a Latin-1
+// terminal shows é); line and block characters become the terminal's
+// line drawing; the rest the nearest ASCII.
+void LocalTerminal::SetUpGlyphs() {
+  for (int b = 0; b < 256; ++b) {
+    uint8_t byte = static_cast<uint8_t>(b);
+    char encoded[MB_LEN_MAX];
+    mbstate_t state{};
+    bool own = wcrtomb(encoded, static_cast<wchar_t>(Cp437CodePoint(byte)), &state) !=
+               static_cast<size_t>(-1);
+    if (Utf8) {
+      Kinds[b] = GlyphKind::Own;
+    } else if (Cp437LineDrawing(byte) != 0) {
+      Kinds[b] = GlyphKind::LineDrawing;
+    } else {
+      Kinds[b] = own ? GlyphKind::Own : GlyphKind::Ascii;
+    }
+  }
+}
+
+// Placing the cell without moving the cursor lets the last cell of the
+// bottom row be drawn without a scroll.
+void LocalTerminal::DrawCell(int y, int x, uint8_t ch, attr_t attributes, short pair) {
+  if (Kinds[ch] == GlyphKind::LineDrawing) {
+    chtype drawn = NCURSES_ACS(Cp437LineDrawing(ch)) | attributes | COLOR_PAIR(pair);
+    mvaddchnstr(y, x, &drawn, 1);
+    return;
+  }
+  wchar_t glyph[2] = {Kinds[ch] == GlyphKind::Own ? static_cast<wchar_t>(Cp437CodePoint(ch))
+                                                  : static_cast<wchar_t>(Cp437NearestAscii(ch)),
+                      L'\0'};
+  cchar_t drawn;
+  setcchar(&drawn, glyph, attributes, pair, nullptr);
+  mvadd_wchnstr(y, x, &drawn, 1);
 }
 
 attr_t LocalTerminal::Attributes(uint8_t attr, short& pair) const {
@@ -210,14 +257,9 @@ void LocalTerminal::Paint() {
       const ScreenCell& cell = Screen.Cells[y][x];
       ScreenCell& shown = Shadow[y][x];
       if (ShadowValid && shown.Char == cell.Char && shown.Attr == cell.Attr) continue;
-      wchar_t glyph[2] = {static_cast<wchar_t>(Cp437CodePoint(cell.Char)), L'\0'};
-      cchar_t drawn;
       short pair;
       attr_t attributes = Attributes(cell.Attr, pair);
-      setcchar(&drawn, glyph, attributes, pair, nullptr);
-      // Placing the cell without moving the cursor lets the last cell of
-      // the bottom row be drawn without a scroll.
-      mvadd_wchnstr(y, x, &drawn, 1);
+      DrawCell(y, x, cell.Char, attributes, pair);
       shown = cell;
     }
   }
@@ -287,9 +329,11 @@ bool StartLocalTerminal(std::string& error) {
     error = std::string("cannot read the terminal's modes: ") + strerror(errno);
     return false;
   }
-  // The glyphs go out as UTF-8, whatever the environment's language.
+  // The terminal's own character set, as its locale says: a terminal that
+  // is not UTF-8 would show UTF-8 glyphs as two or three wrong characters.
   setlocale(LC_CTYPE, "");
-  if (!UsesUtf8()) setlocale(LC_CTYPE, "C.UTF-8");
+  Terminal.Utf8 = UsesUtf8();
+  Terminal.SetUpGlyphs();
   const char* termName = getenv("TERM");
   Terminal.Term = newterm(nullptr, stdout, stdin);
   if (Terminal.Term == nullptr) {

@@ -59,7 +59,7 @@ TEST(TerminalChild, DrawAndReadKeys) {
   Write("BLINK");
   GotoXY(1, 4);
   TextColor(2);
-  Write("\x01\x03\xb0\xdb");
+  Write("\x01\x03\xb0\xdb\x82");
   Window(1, 25, 80, 25);
   TextBackground(1);
   TextColor(15);
@@ -145,21 +145,22 @@ class TmuxTest : public ::testing::Test {
 
   // Starts the child in an 80 x 25 pane under the TERM given; the pane's
   // shell records the terminal modes before and after and stays open.
-  void StartChild(int columns, int rows, const std::string& term) {
+  void StartChild(int columns, int rows, const std::string& term,
+                  const std::string& lang = "C.UTF-8", const std::string& alsoRun = "") {
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
     self[n] = '\0';
     std::string script = tmux.Dir + "/run.sh";
-    std::ofstream(script) << "export LANG=C.UTF-8 TERM=" << term << " " << ChildVariable << "="
-                          << tmux.Dir << "/keys\n"
+    std::ofstream(script) << "export LANG=" << lang << " LC_ALL=" << lang << " TERM=" << term << " "
+                          << ChildVariable << "=" << tmux.Dir << "/keys\n"
                           << "stty -a > " << tmux.Dir << "/before\n"
                           << self << " --gtest_filter=TerminalChild.DrawAndReadKeys 2> " << tmux.Dir
                           << "/child.log\n"
                           << "stty -a > " << tmux.Dir << "/after\n"
                           << "echo SHELL-BACK\nexec sleep 60\n";
     ASSERT_EQ(tmux.Run("new-session -d -s qx -x " + std::to_string(columns) + " -y " +
-                       std::to_string(rows) + " 'sh " + script + "'"),
+                       std::to_string(rows) + " 'sh " + script + "'" + alsoRun),
               0);
   }
 
@@ -173,7 +174,8 @@ TEST_P(LocalTerminalTest, ShowsTheScreenAndDeliversKeys) {
   ASSERT_TRUE(tmux.WaitFor("READY")) << tmux.Capture("");
   std::string text = tmux.Capture("");
   EXPECT_NE(
-      text.find("\u2554\u2550\u2550\u2557\n\u2551 QUORIX \u2551\nBLINK\n\u263a\u2665\u2591\u2588"),
+      text.find(
+          "\u2554\u2550\u2550\u2557\n\u2551 QUORIX \u2551\nBLINK\n\u263a\u2665\u2591\u2588\u00e9"),
       std::string::npos)
       << text;
   EXPECT_NE(text.find("User: Local Usage"), std::string::npos) << text;
@@ -244,6 +246,29 @@ TEST_P(LocalTerminalTest, SmallTerminalGetsAMessageUntilResized) {
   tmux.Run("send-keys -t qx q");
   ASSERT_TRUE(tmux.WaitForFile(tmux.Dir + "/keys"));
   EXPECT_EQ(Slurp(tmux.Dir + "/keys"), "(71,00)\nmodes restored\n");
+}
+
+// A terminal whose locale is not UTF-8 (LANG=C here, a Latin-1 xterm alike)
+// gets no UTF-8 at all: lines and blocks in its own line drawing, which
+// tmux keeps as such (SO ... SI in its capture), the rest as ASCII.
+TEST_F(TmuxTest, ATerminalThatIsNotUtf8GetsLineDrawingAndAscii) {
+  std::string sent = tmux.Dir + "/sent";
+  // Piped in the same tmux command as the start, so no byte goes before it.
+  StartChild(80, 25, "screen", "C", " \\; pipe-pane -o -t qx 'cat > " + sent + "'");
+  ASSERT_TRUE(tmux.WaitFor("READY")) << tmux.Capture("");
+  EXPECT_NE(tmux.Capture("").find("lqqk\nx QUORIX x\nBLINK\no*a0e\n"), std::string::npos)
+      << tmux.Capture("");
+  std::string marked = tmux.Capture("-e");
+  for (const char* piece : {"\x0elqqk", "\x0ex\x0f QUORIX \x0ex",
+                            "o*\x0e"
+                            "a0\x0f"
+                            "e"})
+    EXPECT_NE(marked.find(piece), std::string::npos) << piece << "\n" << marked;
+  tmux.Run("send-keys -t qx q");
+  ASSERT_TRUE(tmux.WaitForFile(tmux.Dir + "/keys"));
+  std::string bytes = Slurp(sent);
+  EXPECT_NE(bytes.find("QUORIX"), std::string::npos);
+  for (unsigned char c : bytes) ASSERT_LT(c, 0x80) << "a byte of UTF-8 reached the terminal";
 }
 
 TEST_F(TmuxTest, TerminalsThatCannotShowTheScreenAreRefused) {
