@@ -19,7 +19,8 @@ PathParts SplitPath(const ShortText<79>& path) {
   std::string_view all = path.View();
   size_t dirEnd = 0;
   for (size_t i = 0; i < all.size(); ++i) {
-    if (all[i] == '\\' || all[i] == ':') dirEnd = i + 1;
+    // "/" separates folders as a backslash does, as DOS names take it.
+    if (all[i] == '\\' || all[i] == '/' || all[i] == ':') dirEnd = i + 1;
   }
   std::string_view rest = all.substr(dirEnd);
   size_t dot = rest.find('.');

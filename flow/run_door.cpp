@@ -97,6 +97,7 @@ void StartUp() {
   } else {
     DoorState.BulletinExt = ".BBS";
   }
+  CheckBulletinPath();
   DoorState.GameTitle = ">>>>>>> QUORIX TRIVIA FOR MORVANE BBS <<<<<<";
   DoorState.UsageLine = "QUORIXTG /L /P C:\\MV\\DISPLAY\\DORBUL1";
   BindSharedTextFile(DoorInfoFile, DoorState.DoorFileName);

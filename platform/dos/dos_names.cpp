@@ -106,18 +106,29 @@ void MapDrive(char letter, const std::string& hostDirectory) {
   DriveDirectory[d] = directory;
 }
 
-uint16_t ResolveDosName(const char* name, bool patternLast, ResolvedName& resolved) {
+uint16_t ResolveDosName(const char* name, bool patternLast, ResolvedName& resolved,
+                        NameFault* fault) {
   resolved = ResolvedName();
+  NameFault ignored;
+  NameFault& why = fault ? *fault : ignored;
+  why = NameFault();
   if (!name) return DosPathNotFound;
   size_t length = strnlen(name, MaxDosNameLength + 1);
-  if (length > MaxDosNameLength) return DosPathNotFound;
+  if (length > MaxDosNameLength) {
+    why.Why = "the name is longer than " + std::to_string(MaxDosNameLength) + " characters";
+    return DosPathNotFound;
+  }
   if (length == 0) return DosFileNotFound;
   std::string rest(name, length);
 
   int drive = -1;
   if (length >= 2 && rest[1] == ':') {
     drive = ToUpperAscii(static_cast<unsigned char>(rest[0])) - 'A';
-    if (drive < 0 || drive >= 26 || DriveDirectory[drive].empty()) return DosPathNotFound;
+    if (drive < 0 || drive >= 26 || DriveDirectory[drive].empty()) {
+      why.Why =
+          "drive " + rest.substr(0, 2) + " is not mapped (--drive=" + rest.substr(0, 2) + "PATH)";
+      return DosPathNotFound;
+    }
     rest.erase(0, 2);
   }
   bool fromRoot = !rest.empty() && IsSeparator(rest[0]);
@@ -129,7 +140,11 @@ uint16_t ResolveDosName(const char* name, bool patternLast, ResolvedName& resolv
   std::string floor;
   std::vector<std::string> parts;
   if (drive < 0) drive = fromRoot ? current : -2;
-  if (drive == -1) return DosPathNotFound;
+  if (drive == -1) {
+    why.Why = "it starts at the root of the current drive, and the node folder " + cwd +
+              " lies in no mapped drive";
+    return DosPathNotFound;
+  }
   if (drive == -2) {
     if (current >= 0) {
       floor = DriveDirectory[current];
@@ -154,29 +169,56 @@ uint16_t ResolveDosName(const char* name, bool patternLast, ResolvedName& resolv
   // a separator) names no file.
   std::string last = components.back();
   components.pop_back();
-  if (last == "." || last == "..") return DosPathNotFound;
-  if (last.empty()) return DosPathNotFound;
 
   std::string directory = floor;
   for (const std::string& parent : parts) directory = Join(directory, parent);
-  for (const std::string& component : components) {
+  // On a failure the host path is the rest of the name laid on the folder
+  // reached, as the host would take it.
+  auto fail = [&](size_t from, const std::string& reason) {
+    std::string path = directory;
+    for (size_t i = from; i < components.size(); ++i) {
+      const std::string& c = components[i];
+      if (c.empty() || c == ".") continue;
+      if (c == "..") {
+        size_t slash = path.find_last_of('/');
+        path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+      } else {
+        path = Join(path, c);
+      }
+    }
+    why.HostPath = Join(path, last);
+    why.Why = reason;
+    return DosPathNotFound;
+  };
+  if (last.empty() || last == "." || last == "..") return fail(0, "it names no file");
+
+  for (size_t i = 0; i < components.size(); ++i) {
+    const std::string& component = components[i];
     if (component.empty() || component == ".") continue;
     if (component == "..") {
-      if (parts.empty()) return DosPathNotFound;
+      if (parts.empty()) return fail(i, "it climbs out of " + floor);
       parts.pop_back();
       directory = floor;
       for (const std::string& parent : parts) directory = Join(directory, parent);
       continue;
     }
-    if (!ValidComponent(component, false)) return DosPathNotFound;
+    if (!ValidComponent(component, false)) {
+      return fail(i, "a folder's name has a character DOS names cannot hold");
+    }
     HostEntry entry;
-    if (!MatchEntry(directory, component, entry) || !entry.IsDirectory) return DosPathNotFound;
+    if (!MatchEntry(directory, component, entry) || !entry.IsDirectory) {
+      return fail(i, "there is no folder " + Join(directory, component));
+    }
     parts.push_back(entry.Name);
     directory = Join(directory, entry.Name);
   }
-  if (!ValidComponent(last, patternLast)) return DosPathNotFound;
+  if (!ValidComponent(last, patternLast)) {
+    return fail(components.size(), "the name has a character DOS names cannot hold");
+  }
   HostEntry dirEntry;
-  if (!HostFiles.StatPath(directory, dirEntry) || !dirEntry.IsDirectory) return DosPathNotFound;
+  if (!HostFiles.StatPath(directory, dirEntry) || !dirEntry.IsDirectory) {
+    return fail(components.size(), "there is no folder " + directory);
+  }
 
   resolved.Directory = directory;
   resolved.Last = last;

@@ -19,10 +19,20 @@ struct ResolvedName {
   HostEntry Entry;  // valid when Exists
 };
 
+// Why a name does not resolve, in words for the sysop, and the host path
+// it stands for as far as it maps at all (empty for a drive that is not
+// mapped).
+struct NameFault {
+  std::string HostPath;
+  std::string Why;
+};
+
 // Resolves every component but the last against the disk; the last one is
 // matched when it exists (patternLast: it is a search pattern and is kept
-// as given). Returns 0, or 2 or 3 as DOS would.
-uint16_t ResolveDosName(const char* name, bool patternLast, ResolvedName& resolved);
+// as given). Returns 0, or 2 or 3 as DOS would; with 3 the fault, when
+// asked for, says why.
+uint16_t ResolveDosName(const char* name, bool patternLast, ResolvedName& resolved,
+                        NameFault* fault = nullptr);
 
 // ASCII letters compare without case; other bytes exactly.
 bool SameNameIgnoringCase(const std::string& a, const std::string& b);

@@ -307,9 +307,22 @@ uint16_t DosReplace(const char* from, const char* to) {
 }
 
 uint16_t DosHostPath(const char* name, std::string& hostPath) {
+  std::string why;
+  uint16_t error = DosHostPath(name, hostPath, why);
+  if (error) hostPath.clear();
+  return error;
+}
+
+uint16_t DosHostPath(const char* name, std::string& hostPath, std::string& why) {
   hostPath.clear();
+  why.clear();
   ResolvedName resolved;
-  if (uint16_t error = ResolveDosName(name, false, resolved)) return error;
+  NameFault fault;
+  if (uint16_t error = ResolveDosName(name, false, resolved, &fault)) {
+    hostPath = fault.HostPath;
+    why = fault.Why;
+    return error;
+  }
   hostPath = resolved.HostPath;
   return DosOk;
 }

@@ -68,6 +68,9 @@ uint16_t DosReplace(const char* from, const char* to);
 // The host path a DOS name maps to, for messages and tests; empty and an
 // error code when it does not map.
 uint16_t DosHostPath(const char* name, std::string& hostPath);
+// The same, and when the name does not map, why, in words for the sysop;
+// hostPath is then where it would lead (empty for an unmapped drive).
+uint16_t DosHostPath(const char* name, std::string& hostPath, std::string& why);
 
 // Machine settings.
 void MapDrive(char letter, const std::string& hostDirectory);

@@ -17,6 +17,7 @@
 #include "platform/dos/exit.h"
 #include "platform/dos/files.h"
 #include "platform/dos/params.h"
+#include "platform/dos/standard_error.h"
 #include "platform/dos/sysop_log.h"
 #include "platform/dos/system.h"
 #include "platform/host/com_line_state.h"
@@ -37,6 +38,13 @@ namespace {
 
 std::string ScreenFileAtExit;
 bool LocalTerminalStarted = false;
+// Lines for standard error while the local terminal draws on the same
+// terminal: written once it has given the terminal back.
+std::vector<std::string> HeldErrorLines;
+
+void HoldErrorLine(const std::string& line) {
+  HeldErrorLines.push_back(line);
+}
 
 // One line on standard error, whatever the arguments quoted in it hold.
 bool Refuse(const std::string& line, int& exitCode) {
@@ -71,6 +79,9 @@ void ShutDownMachine() {
   if (LocalTerminalStarted) {
     LocalTerminalStarted = false;
     StopLocalTerminal();
+    SetStandardErrorWriter(nullptr);
+    for (const std::string& line : HeldErrorLines) WriteStandardErrorLine(line);
+    HeldErrorLines.clear();
   }
   if (!ScreenFileAtExit.empty() && !WriteScreenFile(ScreenFileAtExit)) {
     std::fprintf(stderr, "quorixtg: cannot write the screen file %s\n", ScreenFileAtExit.c_str());
@@ -177,6 +188,7 @@ bool StartMachine(int argc, char** argv, int& exitCode) {
   if (tty) {
     if (!StartLocalTerminal(error)) return Refuse("quorixtg: " + error, exitCode);
     LocalTerminalStarted = true;
+    if (isatty(STDERR_FILENO)) SetStandardErrorWriter(HoldErrorLine);
   }
   for (int com = 1; com <= 4; ++com) {
     const std::string& line = o.ComLines[com - 1];

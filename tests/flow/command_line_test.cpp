@@ -60,6 +60,9 @@ TEST(SplitPath, Cases) {
       {"A.B.C", "", "A", ".B.C"},
       {"", "", "", ""},
       {"C:\\", "C:\\", "", ""},
+      {"C:/DISPLAY/X", "C:/DISPLAY/", "X", ""},
+      {"C:\\MV/DISPLAY\\DORBUL1.TXT", "C:\\MV/DISPLAY\\", "DORBUL1", ".TXT"},
+      {"D:/DIR.X/", "D:/DIR.X/", "", ""},
   };
   for (const auto& c : cases) {
     PathParts parts = SplitPath(ShortText<79>(c.Path));

@@ -1,0 +1,128 @@
+// The /P base as a sysop gives it: "/" between folders, the longest base
+// that names the files whole, bases refused at start-up, and folders that
+// cannot be used, said to the sysop while the caller plays.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/support/node_dir.h"
+
+namespace {
+
+const std::vector<std::string> kHeadless = {"--console=none",    "--clock=virtual@10:00:00",
+                                            "--date=2026-12-22", "--seed=7",
+                                            "--keys=keys.txt",   "--screen=screen.txt"};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// A node whose drive C: is the folder "drive" inside it.
+struct DriveNode {
+  NodeDir Node;
+  std::string Drive = Node.File("drive");
+  DriveNode() { std::filesystem::create_directories(Drive); }
+  std::vector<std::string> Args(const std::string& base) const {
+    return With(kHeadless, {"--drive=C:" + Drive, "/L", "/P", base});
+  }
+  std::vector<std::string> FilesOnTheDrive() const {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Drive))
+      if (!entry.is_directory()) files.push_back(entry.path().string().substr(Drive.size() + 1));
+    return files;
+  }
+};
+
+const std::string EnterTheList = GameScript('n', 20, '2') + "expect ENTER key\nsend \\r\n";
+
+TEST(BulletinPath, SlashesSeparateFoldersAndTheLongestBaseKeepsWholeNames) {
+  const std::string folder60(48, 'D');
+  const struct {
+    const char* Name;
+    std::string Folder, Base, Files;
+  } cases[] = {
+      {"slashes", "DISPLAY", "C:/DISPLAY/X", "DISPLAY/X"},
+      {"60 characters", folder60, "C:\\" + folder60 + "\\NAME1234", folder60 + "/NAME1234"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_LE(c.Base.size(), 60u);
+    DriveNode node;
+    std::filesystem::create_directories(node.Drive + "/" + c.Folder);
+    node.Node.Write("keys.txt", EnterTheList);
+    RunResult r = RunQuorix(node.Node, node.Args(c.Base));
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    std::vector<std::string> files = node.FilesOnTheDrive();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files,
+              (std::vector<std::string>{c.Files + ".$LK", c.Files + ".BBS", c.Files + ".CLR"}));
+    EXPECT_NE(node.Node.Read("drive/" + c.Files + ".BBS").find("LOCAL USAGE"), std::string::npos);
+  }
+}
+
+TEST(BulletinPath, BasesThatNameNoFileOrAreTooLongAreRefusedAtStartUp) {
+  const struct {
+    const char* Name;
+    std::string Base, Said;
+  } cases[] = {
+      {"a folder", "C:\\DISPLAY\\", "a folder with no file name"},
+      {"a folder with slashes", "c:/display/", "a folder with no file name"},
+      {"a drive", "C:", "a folder with no file name"},
+      {"61 characters", "C:\\" + std::string(49, 'D') + "\\NAME1234", "61 characters"},
+      {"the longest /P gives", "C:\\" + std::string(63, 'D') + "\\LONGNAME.TXT", "75 characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DriveNode node;
+    std::filesystem::create_directories(node.Drive + "/DISPLAY");
+    node.Node.Write("keys.txt", "");
+    RunResult r = RunQuorix(node.Node, node.Args(c.Base));
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err.rfind("quorixtg: /P ", 0), 0u) << r.Err;
+    EXPECT_NE(r.Err.find(c.Said), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << "one line: " << r.Err;
+    EXPECT_TRUE(node.FilesOnTheDrive().empty());
+    EXPECT_FALSE(node.Node.Exists("QUORIXTG.TOP"));
+  }
+}
+
+TEST(BulletinPath, AFolderThatCannotBeUsedIsSaidAndTheCallerPlaysWithoutAList) {
+  DriveNode probe;
+  const std::string parent = std::filesystem::path(probe.Node.Path).parent_path().string();
+  const struct {
+    const char* Name;
+    std::string Base;
+    bool Drive;
+    std::string HostPath, Why;
+  } cases[] = {
+      {"an unmapped drive", "T:\\X", true, "", "drive T: is not mapped"},
+      {"a missing folder", "C:\\NOPE\\X", true, "/drive/NOPE/X.BBS", "there is no folder "},
+      {"a climb out of the node folder", "..\\X", false, parent + "/X.BBS", "climbs out of "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DriveNode node;
+    node.Node.Write("keys.txt", "expect Enter Answer\nsend q\n");
+    std::vector<std::string> args = node.Args(c.Base);
+    if (!c.Drive) args = With(kHeadless, {"/L", "/P", c.Base});
+    RunResult r = RunQuorix(node.Node, args);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << "one line: " << r.Err;
+    std::string list = c.Base + ".BBS";
+    EXPECT_EQ(r.Err.rfind("quorixtg: /P " + c.Base + ": the list " + list, 0), 0u) << r.Err;
+    EXPECT_NE(r.Err.find(c.Why), std::string::npos) << r.Err;
+    if (!c.HostPath.empty()) {
+      const std::string hostPath =
+          c.Drive ? node.Drive.substr(0, node.Drive.size() - 6) + c.HostPath : c.HostPath;
+      EXPECT_NE(r.Err.find("(" + hostPath + ")"), std::string::npos) << r.Err;
+    }
+    const std::string screen = node.Node.Read("screen.txt");
+    EXPECT_NE(screen.find("Thank you for playing"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("[y/n]"), std::string::npos) << "no list, so no colour question";
+  }
+}
+
+}  // namespace
