@@ -1,6 +1,9 @@
 #pragma once
 // What every imported set must give: a source the build takes whole, one
 // record for each question taken, and no warning.
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/question_import.h"
@@ -18,4 +21,13 @@ inline void CheckImport(const std::vector<ForeignQuestion>& questions) {
   if (!ParseQuestionSource(source, records, problems, warnings)) __builtin_trap();
   if (records.size() != size_t(summary.Taken) || !warnings.empty()) __builtin_trap();
   ImportSummaryLine(summary);
+}
+
+// One fuzz input read as a set by reader, and checked when it reads.
+using SetReader = bool (*)(const std::string&, std::vector<ForeignQuestion>&, std::string&);
+inline void FuzzImport(const uint8_t* data, size_t size, SetReader reader) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<ForeignQuestion> questions;
+  std::string error;
+  if (reader(text, questions, error)) CheckImport(questions);
 }
