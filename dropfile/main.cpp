@@ -1,10 +1,9 @@
 // quorixtg-dropfile: turn a BBS drop file into the door information file.
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "dropfile/drop_files.h"
+#include "dropfile/write_whole.h"
 
 namespace {
 
@@ -81,20 +80,9 @@ int main(int argc, char** argv) {
   }
   // Written beside the target and put in place in one step, so the door
   // never reads half a file.
-  std::string temporary = output + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << DoorInformationText(info);
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      std::cerr << "quorixtg-dropfile: cannot write " << output << "\n";
-      return 1;
-    }
-  }
-  if (std::rename(temporary.c_str(), output.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    std::cerr << "quorixtg-dropfile: cannot write " << output << "\n";
+  std::string writeError;
+  if (!WriteFileWhole(output, DoorInformationText(info), writeError)) {
+    std::cerr << "quorixtg-dropfile: cannot write " << output << " (" << writeError << ")\n";
     return 1;
   }
   if (printLine) std::cout << ComLineOption(info) << "\n";

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -246,6 +247,43 @@ TEST(DropFileTool, WritesTheDoorFileAndTheLineOption) {
   EXPECT_NE(std::system(cmd.c_str()), 0);
   EXPECT_NE(Slurp(dir + "/err.txt").find("cannot tell the format"), std::string::npos);
   std::system(("rm -rf " + dir).c_str());
+}
+
+// What a killed run left as MVDOORS.DAT.tmp, or a link planted there,
+// neither stops the tool nor is written through: the door file is made new
+// beside it and put in place.
+TEST(DropFileTool, ALeftoverOrPlantedTemporaryNeitherBlocksNorRedirects) {
+  const struct {
+    const char* Name;
+    const char* LinkTo;  // nullptr: a plain file left behind
+  } cases[] = {
+      {"a file a killed run left", nullptr},
+      {"a link to a file the user may write", "victim"},
+      {"a link to nothing", "nothing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    char dirTemplate[] = "/tmp/qx-dropfile-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    std::string dir = dirTemplate;
+    std::ofstream(dir + "/DOOR.SYS", std::ios::binary) << DoorSys("COM1:", "2400", "GR");
+    std::ofstream(dir + "/victim", std::ios::binary) << "precious";
+    const std::string temporary = dir + "/MVDOORS.DAT.tmp";
+    if (c.LinkTo)
+      ASSERT_EQ(symlink((dir + "/" + c.LinkTo).c_str(), temporary.c_str()), 0);
+    else
+      std::ofstream(temporary, std::ios::binary) << "half a door file";
+    std::string cmd = "cd " + dir + " && " + std::string(QX_DROPFILE_TOOL) + " DOOR.SYS";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(SplitDropLines(Slurp(dir + "/MVDOORS.DAT"))[4], "2400");
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "/MVDOORS.DAT").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(Slurp(dir + "/victim"), "precious");
+    EXPECT_NE(access((dir + "/nothing").c_str(), F_OK), 0);
+    EXPECT_NE(lstat(temporary.c_str(), &st), 0) << "the temporary file is left";
+    std::system(("rm -rf " + dir).c_str());
+  }
 }
 
 // What is no drop file is refused at once, with the old MVDOORS.DAT kept:
