@@ -185,11 +185,12 @@ void ExpectKeepsEntries(const std::vector<std::string>& lines,
               1)
         << "listed twice: " << e.Name;
   }
-  for (const auto& [name, percent] : finished) {
-    if (percent <= tenth) continue;
+  for (const auto& node : finished) {
+    const std::string& name = node.first;
+    if (node.second <= tenth) continue;
     EXPECT_TRUE(
         std::any_of(listed.begin(), listed.end(), [&](const Entry& e) { return e.Name == name; }))
-        << "a finished node's entry is lost: " << name << " at " << percent << "%";
+        << "a finished node's entry is lost: " << name << " at " << node.second << "%";
   }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // Host file faults for tests: while a FileFaults lives, the DOS layer's
 // host file calls go through it, and the Nth call of a kind on a named
-// file fails (the size is a file's fstat). A name is a host path's last component, matched without
-// case as DOS names are; a rename counts for its source and its target.
+// file fails (the size is a file's fstat). A name is a host path's last
+// component, matched without case as DOS names are; a rename counts for
+// its source and its target.
 // Calls are counted per kind and name from the moment the faults are put
-// in place. One FileFaults at a time.
+// in place; a descriptor is known by its name only when it was opened
+// after that. One FileFaults at a time.
 #include <cstdint>
 #include <string>
 #include <vector>
