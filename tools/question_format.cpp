@@ -165,8 +165,9 @@ std::vector<QuestionProblem> CheckQuestionFile(const std::string& bytes) {
     problems.push_back(
         {int(played), std::to_string(records.size()) +
                           " records: the door keeps their count in 16 bits and plays " +
-                          (played == 0 ? std::string("none of them")
-                                       : "only the first " + std::to_string(played))});
+                          (played == 0   ? std::string("none of them")
+                           : played == 1 ? std::string("only the first")
+                                         : "only the first " + std::to_string(played))});
   }
   return problems;
 }

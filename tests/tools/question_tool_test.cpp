@@ -304,7 +304,8 @@ TEST(QuestionFileCheck, RecordsPastTheDoorsSixteenBitCount) {
   const std::pair<int, const char*> files[] = {
       {32768, nullptr},
       {40000, "40000 records: the door keeps their count in 16 bits and plays none of them"},
-      {65537, "65537 records: the door keeps their count in 16 bits and plays only the first 1"},
+      {70000, "70000 records: the door keeps their count in 16 bits and plays only the first 4464"},
+      {65537, "65537 records: the door keeps their count in 16 bits and plays only the first"},
   };
   for (const auto& [count, what] : files) {
     SCOPED_TRACE(count);
