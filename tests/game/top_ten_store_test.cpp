@@ -14,6 +14,7 @@
 #include "game/top_ten.h"
 #include "game_fixture.h"
 #include "platform/dos/files.h"
+#include "platform/dos/sysop_log.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
 #include "tests/support/file_faults.h"
@@ -56,6 +57,22 @@ std::vector<std::string> ShownPlaces() {
   return places;
 }
 
+// The sysop's log, kept in memory.
+std::vector<std::string> Logged;
+void KeepLogged(const std::string& event) {
+  Logged.push_back(event);
+}
+
+// The log's top-ten event for the entry EnterSeventyFive makes.
+bool LoggedEntry(const std::string& verdict) {
+  for (const std::string& e : Logged) {
+    if (e.rfind("top ten " + verdict + " \" 75% ", 0) == 0 &&
+        e.find("NEW PLAYER..") != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 using TopTenStore = GameTest;
 
 struct FaultCase {
@@ -78,11 +95,15 @@ TEST_F(TopTenStore, AnEntryThatCannotBeStoredIsNeverReportedAsStored) {
     SCOPED_TRACE(c.Name);
     WriteNodeFile("QUORIXTG.TOP", before);
     ShowTopTen(false);
+    Logged.clear();
+    SetSysopLogWriter(KeepLogged);
     {
       FileFaults faults;
       faults.Add(c.Fault);
       EnterSeventyFive();
     }
+    SetSysopLogWriter(nullptr);
+    EXPECT_TRUE(LoggedEntry("not stored")) << (Logged.empty() ? "" : Logged.back());
     const std::string congratulations =
         "CONGRATULATIONS... You have entered the TOP TEN WINNERS!\r\n";
     EXPECT_EQ(ScreenOutput.rfind(congratulations + NotSaved + "\r\n", 0), 0u) << ScreenOutput;
@@ -100,7 +121,12 @@ TEST_F(TopTenStore, AnEntryThatCannotBeStoredIsNeverReportedAsStored) {
   // Without a fault the same entry is stored, and nothing says otherwise.
   WriteNodeFile("QUORIXTG.TOP", before);
   ShowTopTen(false);
+  Logged.clear();
+  SetSysopLogWriter(KeepLogged);
   EnterSeventyFive();
+  SetSysopLogWriter(nullptr);
+  EXPECT_TRUE(LoggedEntry("stored"));
+  EXPECT_FALSE(LoggedEntry("not stored"));
   EXPECT_EQ(ScreenOutput.find(NotSaved), std::string::npos);
   EXPECT_NE(ReadNodeFile("QUORIXTG.TOP").find("NEW PLAYER"), std::string::npos);
 }
