@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/dos_output.h"
 #include "platform/console/screen.h"
+#include "platform/console/screen_text.h"
 #include "platform/host/key_decoder.h"
 
 namespace {

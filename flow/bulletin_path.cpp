@@ -3,7 +3,7 @@
 #include <string>
 
 #include "flow/door_state.h"
-#include "flow/run_door.h"
+#include "flow/bulletin_path.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/files.h"
 #include "platform/dos/standard_error.h"

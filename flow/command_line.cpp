@@ -1,7 +1,7 @@
 #include <string>
 
+#include "flow/command_line.h"
 #include "flow/door_state.h"
-#include "flow/run_door.h"
 #include "platform/dos/params.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "flow/door_state.h"
+#include "flow/number_text.h"
 #include "flow/run_door.h"
 #include "platform/console/screen.h"
 #include "platform/dos/exit.h"

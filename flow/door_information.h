@@ -9,8 +9,3 @@ void FindDoorInformationFile();
 void ReadDoorInformation();
 [[noreturn]] void ReportMissingDoorFile();
 uint16_t PickPortRate();
-
-// The one rule for reading a whole number from a line of text.
-ShortText<255> TrimSpaces(const ShortText<255>& text);
-int32_t ParseNumber(const ShortText<255>& text, bool& ok);
-int32_t TextToNumber(const ShortText<255>& text);

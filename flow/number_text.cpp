@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "flow/door_information.h"
+#include "flow/number_text.h"
 
 ShortText<255> TrimSpaces(const ShortText<255>& text) {
   int first = 0;

@@ -1,4 +1,6 @@
+#include "flow/bulletin_path.h"
 #include "flow/run_door.h"
+#include "flow/command_line.h"
 
 #include <string>
 

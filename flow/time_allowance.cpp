@@ -1,4 +1,5 @@
 #include "flow/time_allowance.h"
+#include "flow/number_text.h"
 
 #include <string_view>
 

@@ -9,4 +9,3 @@ int32_t ElapsedSeconds(SecondsOfDay since);
 int16_t ElapsedMinutes();
 int16_t MinutesLeft();
 void LookUpTimeLimit();
-void ShowTimeReport();

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "flow/time_allowance.h"
+#include "flow/time_report.h"
 #include "terminal/door_output.h"
 
 void ShowTimeReport() {

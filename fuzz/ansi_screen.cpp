@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/console/dos_output.h"
 #include "platform/console/screen.h"
+#include "platform/console/screen_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetScreen();

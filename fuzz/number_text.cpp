@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "flow/door_information.h"
+#include "flow/number_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 255) return 0;

@@ -1,8 +1,7 @@
 // The small text operations of the game: numbers as text and blank filling.
 #include <string>
 
-#include "game/question_loop.h"
-#include "game/top_ten.h"
+#include "game/game_text.h"
 
 ShortText<255> IntToText(int32_t value) {
   return ShortText<255>(std::to_string(value));

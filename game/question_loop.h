@@ -25,8 +25,6 @@ static_assert(sizeof(QuestionRecord) == QuestionRecordSize);
 
 void PlayQuestions();
 void ReadChoice(const ShortText<255>& validKeys, uint8_t& result);
-ShortText<255> PadRight(const ShortText<255>& text, int width);
-ShortText<255> IntToText(int32_t value);
 
 // The steps of one question, in the loop's order.
 extern int16_t RecordIndex;  // the record being played
@@ -36,6 +34,3 @@ bool FetchNextQuestion(QuestionRecord& record);
 void ShowQuestionScreen(const QuestionRecord& record);
 // Echo of the choice in LastKey, the verdict and the counters.
 void ScoreChoice(const QuestionRecord& record);
-
-// Only a to z change.
-uint8_t UpperKey(uint8_t key);

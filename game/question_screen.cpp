@@ -1,6 +1,8 @@
 // One question on the caller's screen, and the verdict on the answer.
 #include "flow/door_state.h"
 #include "flow/time_allowance.h"
+#include "flow/time_report.h"
+#include "game/game_text.h"
 #include "game/question_loop.h"
 #include "terminal/door_output.h"
 

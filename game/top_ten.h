@@ -13,7 +13,6 @@ bool WriteTopTenFiles();
 bool BeatsTopTen(int16_t percent);
 void EnterTopTen();
 ShortText<255> DateText();
-ShortText<255> ZeroPad2(const ShortText<255>& text);
 
 // "  0% .................YOUR NAME COULD BE HERE", for places no player holds.
 extern const ShortText<45> PlaceholderEntry;

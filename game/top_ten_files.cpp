@@ -6,6 +6,7 @@
 // place, so that readers see the old file or the new one, never a part.
 #include "flow/door_state.h"
 #include "flow/run_door.h"
+#include "game/game_text.h"
 #include "game/question_loop.h"
 #include "game/top_ten.h"
 #include "platform/dos/files.h"

@@ -3,6 +3,7 @@
 #include "flow/door_state.h"
 #include "flow/run_door.h"
 #include "flow/time_allowance.h"
+#include "game/game_text.h"
 #include "game/question_loop.h"
 #include "game/top_ten.h"
 #include "platform/dos/files.h"

@@ -13,8 +13,9 @@ fi
 # Debian 12 packages: toolchain, GoogleTest, Google Benchmark, ncurses,
 # libtelnet, ICU, nlohmann-json and libxml2 for the question importer,
 # mandoc to check the man pages, and what the end-to-end tests drive (tmux,
-# a telnet client, systemd-socket-activate).
-QX_PACKAGES=(g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+# a telnet client, systemd-socket-activate), universal-ctags for CI's header
+# check.
+QX_PACKAGES=(g++ make cmake pkg-config universal-ctags libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev libtelnet-dev libicu-dev nlohmann-json3-dev libxml2-dev mandoc tmux telnet
   systemd clang clang-format libclang-rt-14-dev python3)
 

@@ -1,4 +1,5 @@
 #include "terminal/door_output.h"
+#include "platform/console/dos_output.h"
 
 #include "flow/door_state.h"
 #include "flow/time_allowance.h"

@@ -3,8 +3,8 @@
 // keeps its own attribute for what it draws.
 #include <algorithm>
 
+#include "platform/console/dos_output.h"
 #include "platform/console/screen.h"
-#include "platform/console/screen_ops.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the BIOS drops the key and beeps, and so does this one.
 #include "platform/console/keyboard.h"
 
-#include "platform/console/screen_ops.h"
+#include "platform/console/screen.h"
 #include "platform/pc/checkpoint.h"
 
 namespace {

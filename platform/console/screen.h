@@ -19,21 +19,21 @@ struct ScreenState {
   int CursorX = 1, CursorY = 1;  // absolute, 1-based
   int WindowLeft = 1, WindowTop = 1, WindowRight = 80, WindowBottom = 25;
   uint8_t TextAttr = 0x07;
-  uint8_t StartAttr = 0x07;   // the attribute in force when the program started
-  uint8_t AnsiAttr = 0x07;    // the DOS ANSI driver's own attribute
-  uint64_t Version = 0;       // bumped on every change, so the terminal repaints only then
+  uint8_t StartAttr = 0x07;  // the attribute in force when the program started
+  uint8_t AnsiAttr = 0x07;   // the DOS ANSI driver's own attribute
+  uint64_t Version = 0;      // bumped on every change, so the terminal repaints only then
 };
 
 extern ScreenState Screen;
 
 // Direct console operations; they act inside the window.
 void Window(int left, int top, int right, int bottom);  // cursor to its top left
-void ClrScr();                       // clear the window with TextAttr, cursor home
-void GotoXY(int x, int y);           // relative to the window; outside it: not applied
-int WhereX();                        // relative to the window
+void ClrScr();              // clear the window with TextAttr, cursor home
+void GotoXY(int x, int y);  // relative to the window; outside it: not applied
+int WhereX();               // relative to the window
 int WhereY();
-void TextColor(uint8_t colour);      // 0-15, +128 blink
-void TextBackground(uint8_t colour); // 0-7
+void TextColor(uint8_t colour);       // 0-15, +128 blink
+void TextBackground(uint8_t colour);  // 0-7
 void HighVideo();
 void LowVideo();
 // Write at the cursor inside the window with TextAttr (CR, LF, BS, BEL
@@ -41,16 +41,6 @@ void LowVideo();
 void ConsoleWrite(const char* text, size_t length);
 void ConsoleWrite(const std::string& text);
 void ConsoleWriteLine(const std::string& text);  // text, then CR LF
-
-// DOS character output (INT 21h service 02h): the whole screen with BIOS
-// rules (CR, LF scrolling all 25 rows at the bottom, BS, BEL) through an
-// ANSI driver that interprets SGR, cursor moves and erase.
-void DosCharOut(uint8_t ch);
-
-// The screen's 25 rows as text: glyphs as UTF-8, NUL as a blank, trailing
-// blanks dropped, each row ended by LF.
-std::string ScreenText();
-bool WriteScreenFile(const std::string& hostPath);
 
 // Every byte written to the screen (console writes and DOS output, escape
 // sequences included) is also handed to the tap, if one is set: the local
@@ -62,3 +52,13 @@ void SetScreenTap(ScreenTap tap);
 void ResetScreen();
 // BEL rings the host terminal's bell; counted for tests.
 extern int BellCount;
+
+// Operations on the cell buffer shared by the console's direct writes and
+// the DOS character output: both drive the one cursor of the one screen.
+// Hands a written byte to the tap, if one is set.
+void TapScreenByte(uint8_t ch);
+// Moves the rectangle's rows up by one and blanks its bottom row in attr.
+void ScrollRegionUp(int left, int top, int right, int bottom, uint8_t attr);
+// Blanks the cells from (x1, y) to (x2, y) in attr; positions absolute.
+void BlankCells(int x1, int x2, int y, uint8_t attr);
+void RingBell();

@@ -6,6 +6,7 @@
 
 #include "platform/console/cp437.h"
 #include "platform/console/screen.h"
+#include "platform/console/screen_text.h"
 
 std::string ScreenText() {
   std::string text;

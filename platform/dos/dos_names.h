@@ -34,5 +34,8 @@ struct NameFault {
 uint16_t ResolveDosName(const char* name, bool patternLast, ResolvedName& resolved,
                         NameFault* fault = nullptr);
 
+// Machine settings: drive letter to a host directory.
+void MapDrive(char letter, const std::string& hostDirectory);
+
 // ASCII letters compare without case; other bytes exactly.
 bool SameNameIgnoringCase(const std::string& a, const std::string& b);

@@ -73,5 +73,4 @@ uint16_t DosHostPath(const char* name, std::string& hostPath);
 uint16_t DosHostPath(const char* name, std::string& hostPath, std::string& why);
 
 // Machine settings.
-void MapDrive(char letter, const std::string& hostDirectory);
 void CloseAllDosHandles();  // for tests

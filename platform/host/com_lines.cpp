@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/com_line_state.h"
 #include "platform/host/host_line.h"
+#include "platform/host/keyboard_script.h"
 #include "platform/host/line_spec.h"
 #include "platform/host/line_transports.h"
 #include "platform/host/line_tty.h"
@@ -15,7 +15,7 @@
 #include "platform/host/machine_stop.h"
 #include "platform/host/modem_line.h"
 #include "platform/host/script.h"
-#include "platform/host/script_side.h"
+#include "platform/host/script_transport.h"
 #include "platform/pc/checkpoint.h"
 
 namespace {

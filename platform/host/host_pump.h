@@ -26,3 +26,5 @@ void RemoveHostAgent(HostAgent* agent);
 // descriptors (real clock) or lets virtual time pass up to the next deadline
 // (virtual clock), at most maxBlockMs.
 bool HostPump(int maxBlockMs);
+// The host pump is running.
+bool HostPumpBusy();

@@ -6,10 +6,10 @@
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"
 #include "platform/host/host_pump.h"
+#include "platform/host/keyboard_script.h"
 #include "platform/host/machine.h"
 #include "platform/host/machine_stop.h"
 #include "platform/host/script_runner.h"
-#include "platform/host/script_side.h"
 #include "platform/pc/clock.h"
 
 namespace {

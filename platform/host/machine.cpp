@@ -1,5 +1,8 @@
 // Building the machine from the machine options, and taking it down at exit.
 #include "platform/host/machine.h"
+#include "platform/console/screen_text.h"
+#include "platform/dos/dos_names.h"
+#include "platform/host/keyboard_script.h"
 
 #include <climits>
 #include <cstdio>
@@ -20,13 +23,12 @@
 #include "platform/dos/standard_error.h"
 #include "platform/dos/sysop_log.h"
 #include "platform/dos/system.h"
-#include "platform/host/com_line_state.h"
 #include "platform/host/com_lines.h"
 #include "platform/host/host_pump.h"
 #include "platform/host/local_terminal.h"
 #include "platform/host/machine_options.h"
 #include "platform/host/machine_stop.h"
-#include "platform/host/script_side.h"
+#include "platform/host/script_runner.h"
 #include "platform/host/signals.h"
 #include "platform/host/sysop_log_file.h"
 #include "platform/pc/checkpoint.h"

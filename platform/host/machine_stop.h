@@ -15,6 +15,3 @@ void CarryOutMachineStop();
 // Without it the host pump carries them out itself when it ends.
 void InstallMachineStopStep();
 bool MachineStopStepInstalled();
-
-// The host pump is running (defined with the pump).
-bool HostPumpBusy();

@@ -3,19 +3,16 @@
 //   expect TEXT | send TEXT | key NAME | wait SECONDS | hangup | screen FILE
 // The same format drives the local keyboard (--keys) and a scripted caller
 // (--comN=script:FILE).
-#include <memory>
 #include <string>
 #include <vector>
-
-#include "platform/host/transport.h"
 
 enum class ScriptOp { Expect, Send, Key, Wait, HangUp, Screen };
 
 struct ScriptStep {
   ScriptOp Op;
-  std::string Text;     // expect, send (escapes decoded), screen file
-  int ScanCode = 0;     // key
-  double Seconds = 0;   // wait
+  std::string Text;    // expect, send (escapes decoded), screen file
+  int ScanCode = 0;    // key
+  double Seconds = 0;  // wait
   int LineNumber = 0;
 };
 
@@ -23,13 +20,3 @@ struct ScriptStep {
 bool ParseScript(const std::string& path, std::vector<ScriptStep>& steps, std::string& error);
 bool ParseScriptText(const std::string& text, const std::string& name,
                      std::vector<ScriptStep>& steps, std::string& error);
-
-// A scripted caller as a transport: what the door sends is matched by
-// expect, send types into the door's line, hangup ends the connection.
-std::unique_ptr<Transport> MakeScriptTransport(std::vector<ScriptStep> steps);
-
-// The local keyboard script: keys into the BIOS queue, expect on the screen.
-void StartKeyboardScript(std::vector<ScriptStep> steps);
-
-// The bound on one step's wait (clock seconds; default 120).
-void SetScriptStepBound(double seconds);

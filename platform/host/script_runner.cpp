@@ -1,5 +1,6 @@
 // The script runner: one step at a time, on the machine clock.
 #include "platform/host/script_runner.h"
+#include "platform/console/screen_text.h"
 
 #include <cmath>
 #include <cstdio>

@@ -12,6 +12,9 @@
 // reached, as a person types after reading.
 constexpr int64_t ScriptKeyGapMs = 50;
 
+// The bound on one step's wait (clock seconds; default 120).
+void SetScriptStepBound(double seconds);
+
 struct TypedKey {
   uint8_t Char = 0;
   uint8_t ScanCode = 0;  // non-zero with Char 0: an extended key

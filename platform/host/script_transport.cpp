@@ -3,11 +3,12 @@
 #include <deque>
 
 #include "platform/host/host_pump.h"
+#include "platform/host/keyboard_script.h"
 #include "platform/host/machine.h"
 #include "platform/host/machine_stop.h"
 #include "platform/host/script.h"
 #include "platform/host/script_runner.h"
-#include "platform/host/script_side.h"
+#include "platform/host/script_transport.h"
 #include "platform/pc/clock.h"
 
 namespace {

@@ -3,7 +3,9 @@
 #include <random>
 #include <string>
 
+#include "platform/console/dos_output.h"
 #include "platform/console/screen.h"
+#include "platform/console/screen_text.h"
 #include "tests/console/screen_text.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/console/dos_output.h"
 #include "platform/console/screen.h"
 #include "tests/console/screen_text.h"
 

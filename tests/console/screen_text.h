@@ -3,6 +3,7 @@
 // them, and one row's characters read back.
 #include <string>
 
+#include "platform/console/dos_output.h"
 #include "platform/console/screen.h"
 
 inline void Out(const std::string& bytes) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/dos/dos_names.h"
 #include "platform/dos/files.h"
 #include "platform/dos/system.h"
 #include "tests/support/temp_dir.h"

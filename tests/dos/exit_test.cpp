@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/console/screen.h"
+#include "platform/console/screen_text.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/params.h"
 

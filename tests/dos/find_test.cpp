@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/dos/dos_names.h"
 #include "platform/dos/files.h"
 #include "platform/dos/find.h"
 #include "tests/support/temp_dir.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/dos/dos_names.h"
 #include "platform/dos/files.h"
 #include "tests/support/temp_dir.h"
 

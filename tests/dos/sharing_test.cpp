@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dos/dos_names.h"
 #include "platform/dos/files.h"
 #include "platform/dos/system.h"
 #include "tests/support/temp_dir.h"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/command_line.h"
 #include "flow/door_state.h"
 #include "flow/run_door.h"
 #include "platform/dos/params.h"

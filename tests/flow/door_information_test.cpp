@@ -8,6 +8,7 @@
 #include "flow/run_door.h"
 #include "node_fixture.h"
 #include "platform/console/screen.h"
+#include "platform/console/screen_text.h"
 #include "platform/dos/exit.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/door_information.h"
+#include "flow/number_text.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "flow/run_door.h"
 #include "node_fixture.h"
 #include "platform/console/screen.h"
+#include "platform/console/screen_text.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/files.h"
 #include "platform/dos/params.h"

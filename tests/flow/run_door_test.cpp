@@ -10,6 +10,7 @@
 #include "game/question_loop.h"
 #include "node_fixture.h"
 #include "platform/console/screen.h"
+#include "platform/console/screen_text.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/params.h"
 #include "platform/pc/checkpoint.h"

@@ -5,8 +5,10 @@
 #include "flow/door_state.h"
 #include "flow/run_door.h"
 #include "flow/time_allowance.h"
+#include "flow/time_report.h"
 #include "node_fixture.h"
 #include "platform/console/screen.h"
+#include "platform/console/screen_text.h"
 #include "platform/dos/exit.h"
 #include "platform/pc/clock.h"
 

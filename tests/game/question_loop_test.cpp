@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/door_state.h"
+#include "game/game_text.h"
 #include "game/question_loop.h"
 #include "game_fixture.h"
 #include "platform/pc/checkpoint.h"

@@ -6,6 +6,7 @@
 
 #include "flow/door_state.h"
 #include "flow/run_door.h"
+#include "game/game_text.h"
 #include "game/top_ten.h"
 #include "game_fixture.h"
 #include "platform/dos/files.h"

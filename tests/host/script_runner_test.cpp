@@ -5,8 +5,8 @@
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"
 #include "platform/host/host_pump.h"
+#include "platform/host/keyboard_script.h"
 #include "platform/host/script_runner.h"
-#include "platform/host/script_side.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine_reset.h"
 

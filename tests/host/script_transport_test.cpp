@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/host_pump.h"
-#include "platform/host/script_side.h"
+#include "platform/host/script_runner.h"
+#include "platform/host/script_transport.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine_reset.h"
 

@@ -11,7 +11,6 @@
 #include <unistd.h>
 #include <functional>
 
-#include "platform/host/com_line_state.h"
 #include "platform/host/host_pump.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"

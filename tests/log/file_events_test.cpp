@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_names.h"
 #include "platform/dos/files.h"
 #include "platform/dos/sysop_log.h"
 #include "platform/dos/system.h"

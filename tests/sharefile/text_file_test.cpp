@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_names.h"
 #include "platform/dos/files.h"
 #include "platform/dos/system.h"
 #include "sharefile/shared_text_file.h"

@@ -7,6 +7,7 @@
 #include "flow/door_state.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"
+#include "platform/console/screen_text.h"
 #include "platform/dos/exit.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"

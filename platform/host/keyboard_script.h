@@ -1,16 +1,13 @@
 #pragma once
-// The two sides of a script, with the script's file name for the
-// "FILE:LINE:" of their messages.
-#include <memory>
+// The local keyboard script: keys into the BIOS queue, expect on the screen.
+// name is the script's file name for the "FILE:LINE:" of its messages.
 #include <string>
 #include <vector>
 
 #include "platform/host/script.h"
-#include "platform/host/transport.h"
 
-std::unique_ptr<Transport> MakeScriptTransport(std::vector<ScriptStep> steps,
-                                               const std::string& name);
 void StartKeyboardScript(std::vector<ScriptStep> steps, const std::string& name);
+void StartKeyboardScript(std::vector<ScriptStep> steps);
 // Ends the keyboard script and takes its screen tap away (at the end of the run).
 void StopKeyboardScript();
 
