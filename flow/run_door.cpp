@@ -1,5 +1,5 @@
-#include "flow/bulletin_path.h"
 #include "flow/run_door.h"
+#include "flow/bulletin_path.h"
 #include "flow/command_line.h"
 
 #include <string>
