@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "bench/support/tcp_peer.h"
+#include "flow/door_information.h"
 #include "flow/door_state.h"
 #include "game/question_loop.h"
 #include "platform/host/com_lines.h"
@@ -25,24 +26,11 @@ void BM_IgnoredInputTakenByWaitingDoor(benchmark::State& state) {
   ResetMachineForTests();
   SetHostPump(HostPump);
   int fds[2];
-  if (!TcpPair(fds)) {
-    state.SkipWithError("no loopback TCP");
-    return;
-  }
-  std::string error;
-  std::string flags = state.range(0) ? "" : ",raw";
-  if (!AttachComLine(1, "socket:" + std::to_string(fds[0]) + flags, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!AttachTcpComLine(state, fds, state.range(0) ? "" : ",raw")) return;
   DoorState = DoorStateRecord{};
   DoorState.IsRemote = true;
   DoorState.ComPort = 1;
-  InitPorts();
-  PortTable[1].PaceByRts = false;
-  PortTable[1].InSize = 4096;
-  PortTable[1].OutSize = 2;
-  if (!OpenPort(1, 38400, DefaultDataBits, DefaultStopBits, DefaultParity)) {
+  if (!OpenCallerPort(1, 38400)) {
     state.SkipWithError("COM1 did not open");
     return;
   }

@@ -154,6 +154,16 @@ uint16_t PickPortRate() {
   return DoorState.UseConnectRate ? DoorState.BaudRate : DoorState.PortRate;
 }
 
+bool OpenCallerPort(uint8_t port, int32_t rate) {
+  InitPorts();
+  if (port >= 1 && port <= 4) {
+    PortTable[port].PaceByRts = false;
+    PortTable[port].InSize = 4096;
+    PortTable[port].OutSize = 2;
+  }
+  return OpenPort(port, rate, DefaultDataBits, DefaultStopBits, DefaultParity);
+}
+
 void ReadDoorInformation() {
   if (ResetTextFile(DoorInfoFile) != 0) {
     if (!DoorState.LocalMode) ReportMissingDoorFile();
@@ -173,15 +183,6 @@ void ReadDoorInformation() {
                  DoorState.BaudRate);
   if (!DoorState.IsRemote) return;
 
-  InitPorts();
-  const uint8_t port = DoorState.ComPort;
-  if (port >= 1 && port <= 4) {
-    PortTable[port].PaceByRts = false;
-    PortTable[port].InSize = 4096;
-    PortTable[port].OutSize = 2;
-  }
-  if (OpenPort(port, int32_t(PickPortRate()), DefaultDataBits, DefaultStopBits, DefaultParity)) {
-    return;
-  }
+  if (OpenCallerPort(DoorState.ComPort, int32_t(PickPortRate()))) return;
   ReportPortFailure();
 }

@@ -9,3 +9,7 @@ void FindDoorInformationFile();
 void ReadDoorInformation();
 [[noreturn]] void ReportMissingDoorFile();
 uint16_t PickPortRate();
+// The caller's port as the door opens it: InitPorts, the door's settings
+// (no RTS pacing, a 4096-byte input ring, a one-byte output ring), then
+// OpenPort at rate with 8 data bits, 1 stop bit, no parity.
+bool OpenCallerPort(uint8_t port, int32_t rate);

@@ -33,15 +33,17 @@ inline bool TcpPair(int fds[2]) {
   return fds[0] >= 0;
 }
 
-// A loopback pair with COM1 attached raw to its line end; false, with the
-// benchmark skipped and the reason given, when either step fails.
-inline bool AttachTcpComLine(benchmark::State& state, int fds[2]) {
+// A loopback pair with COM1 attached to its line end (raw unless the flags
+// say otherwise); false, with the benchmark skipped and the reason given,
+// when either step fails.
+inline bool AttachTcpComLine(benchmark::State& state, int fds[2],
+                             const std::string& flags = ",raw") {
   if (!TcpPair(fds)) {
     state.SkipWithError("no loopback TCP");
     return false;
   }
   std::string error;
-  if (!AttachComLine(1, "socket:" + std::to_string(fds[0]) + ",raw", error)) {
+  if (!AttachComLine(1, "socket:" + std::to_string(fds[0]) + flags, error)) {
     state.SkipWithError(error.c_str());
     return false;
   }

@@ -113,15 +113,30 @@ void TtyLine::ReadModemLines(int64_t nowMs) {
            (lines & TIOCM_RNG ? 0x40 : 0) | (lines & TIOCM_CAR ? 0x80 : 0);
 }
 
+size_t TtyLine::OnTheWay() {
+  int queued = 0;
+  if (ioctl(Fd, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+  return Output.Size() + static_cast<size_t>(queued);
+}
+
 bool TtyLine::CanSend() {
   if (Fd < 0 || Gone) return true;
-  return Output.Size() < OutputLimit;
+  int64_t nowMs = ClockMillis();
+  HeldUntilMs = -1;
+  if (!Pace.Ready(nowMs)) return false;
+  size_t onTheWay = OnTheWay();
+  if (onTheWay <= HoldBytes) return true;
+  HeldUntilMs = nowMs + std::max<int64_t>(1, static_cast<int64_t>(onTheWay - HoldBytes) *
+                                                 ByteTimeUs(Divisor) / 1000);
+  return false;
 }
 
 void TtyLine::Send(uint8_t byte) {
   Capture.Add(byte);
   if (Fd < 0 || Gone) return;
+  Pace.Sent(ClockMillis());
   Output.Add(byte);
+  WriteWaiting();
 }
 
 bool TtyLine::Receive(uint8_t& byte) {
@@ -141,6 +156,10 @@ void TtyLine::SetModemOutputs(uint8_t mcr) {
 }
 
 void TtyLine::SetFraming(uint16_t divisor, uint8_t lcr) {
+  Divisor = divisor;
+  Pace.On = true;
+  Pace.SetDivisor(divisor);
+  HoldBytes = static_cast<size_t>(std::max<int64_t>(1, 1000 / ByteTimeUs(divisor)));
   if (Fd < 0) return;
   termios t;
   if (tcgetattr(Fd, &t) != 0) return;
@@ -190,7 +209,8 @@ bool TtyLine::Pump() {
   int64_t nowMs = ClockMillis();
   bool moved = ReadSome();
   if (WriteWaiting()) moved = true;
-  if (!Gone && Stall.Stalled(Output.Size() >= OutputLimit, nowMs)) Gone = true;
+  // A device that takes nothing for the stall limit is as good as gone.
+  if (!Gone && Stall.Stalled(OnTheWay() > HoldBytes, nowMs)) Gone = true;
   if (Gone) {
     Output.Clear();
     moved = true;
@@ -212,7 +232,8 @@ void TtyLine::AddPollFds(std::vector<pollfd>& fds) {
 int64_t TtyLine::NextDeadlineMs() {
   if (Fd < 0 || Gone) return -1;
   int64_t next = HasModemLines ? LastModemPollMs + ModemPollMs : -1;
-  int64_t stall = Stall.DeadlineMs();
-  if (stall >= 0 && (next < 0 || stall < next)) next = stall;
+  for (int64_t t : {Stall.DeadlineMs(), Pace.DeadlineMs(), HeldUntilMs}) {
+    if (t >= 0 && (next < 0 || t < next)) next = t;
+  }
   return next;
 }

@@ -3,7 +3,9 @@
 // termios raw, rate and framing from the divisor and LCR, DTR and RTS from
 // MCR, CTS, DSR and DCD from the device. A device without modem lines (a
 // pty) shows CTS and DSR on, and DCD while its other side is open. The
-// device's termios as found is put back when the line shuts.
+// device's termios as found is put back when the line shuts. THR empties
+// as the wire takes its bytes, so that the door's waits (the guard time
+// before the modem's escape) are silence on the wire.
 #include <termios.h>
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include "platform/host/byte_queue.h"
 #include "platform/host/host_line.h"
 #include "platform/host/line_capture.h"
+#include "platform/host/line_pace.h"
 #include "platform/host/line_spec.h"
 #include "platform/host/line_stall.h"
 
@@ -20,7 +23,6 @@
 void FramingToTermios(uint16_t divisor, uint8_t lcr, termios& t);
 
 struct TtyLine : HostLine {
-  static constexpr size_t OutputLimit = 16 * 1024;
   static constexpr size_t InputLimit = 64 * 1024;
   static constexpr size_t ReadChunk = 4096;
   // How often the modem lines are read from the device.
@@ -59,8 +61,18 @@ struct TtyLine : HostLine {
   LineStall Stall;
   LineCapture Capture;
   ByteQueue Output, Input;
+  // The divisor's rate, once the driver has set one: a pty's queue says
+  // nothing of how fast its far side reads.
+  LinePace Pace;
+  // Bytes the host and the kernel may still hold for the wire while the
+  // UART hands over the next: about a millisecond's worth, at least one.
+  size_t HoldBytes = 1;
+  uint16_t Divisor = 12;
+  int64_t HeldUntilMs = -1;  // when the wire should have taken what holds the UART
 
   void ReadModemLines(int64_t nowMs);
+  // Bytes the host and the kernel's output queue still have for the wire.
+  size_t OnTheWay();
   bool ReadSome();
   bool WriteWaiting();
 };

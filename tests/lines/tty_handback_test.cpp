@@ -81,10 +81,13 @@ TEST_F(TtyHandbackTest, LineShutAfterTheDoorsRateOrAStall) {
     EXPECT_TRUE(during.c_cflag & CLOCAL);
     EXPECT_EQ(cfgetospeed(&during), B9600);
     if (stalled) {
-      // Nobody reads the master: the line fills, then counts as hung up.
-      while (line->CanSend()) line->Send('z'), line->Pump();
-      ClockAdvance(1000);
-      line->Pump();
+      // Nobody reads the master: the line fills at its rate, then counts
+      // as hung up.
+      for (int ms = 0; ms < 100000 && (line->ModemInputs() & 0x80); ++ms) {
+        if (line->CanSend()) line->Send('z');
+        ClockAdvance(1);
+        line->Pump();
+      }
       ASSERT_EQ(line->ModemInputs() & 0x80, 0);
     } else {
       GiveToLine(*line, *line, "bye\r\n");
