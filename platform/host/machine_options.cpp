@@ -2,6 +2,7 @@
 #include "platform/host/machine_options.h"
 
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/host/com_lines.h"
 #include "platform/host/line_spec.h"
@@ -105,153 +106,235 @@ bool ReadSeconds(const std::string& text, double limit, double& seconds) {
   return true;
 }
 
-struct Seen {
-  bool Console = false, Screen = false, Keys = false, Clock = false, Date = false;
-  bool Seed = false, DosVersion = false, Heap = false, Adapter = false;
-  bool ScriptTimeout = false, Help = false, Version = false, Log = false;
+// One option as given, split at its first "=" (HasValue false when none).
+struct OptionArg {
+  const std::string& Arg;
+  const std::string& Name;
+  bool HasValue;
+  const std::string& Value;
 };
 
-// One option, already split at its first "=" (hasValue false when none).
-bool ParseOne(const std::string& arg, const std::string& name, bool hasValue,
-              const std::string& value, MachineOptions& o, Seen& seen, std::string& error) {
-  auto once = [&](bool& flag) {
-    if (flag) return Fail(error, "option given twice: " + Quoted(arg));
-    flag = true;
-    return true;
-  };
-  auto needValue = [&](const char* expected) {
-    if (!hasValue || value.empty()) return BadValue(error, arg, expected);
-    return true;
-  };
-  auto wholeValue = [&](uint64_t least, uint64_t most, const char* expected, uint64_t& number) {
-    if (!hasValue || !ReadWhole(value, most, number) || number < least)
-      return BadValue(error, arg, expected);
-    return true;
-  };
+bool NeedValue(const OptionArg& a, std::string& error, const char* expected) {
+  if (!a.HasValue || a.Value.empty()) return BadValue(error, a.Arg, expected);
+  return true;
+}
 
-  if (name.size() == 4 && name.compare(0, 3, "com") == 0 && name[3] >= '1' && name[3] <= '4') {
-    int index = name[3] - '1';
-    if (!needValue("a line such as listen:2323, stdio or script:FILE")) return false;
-    if (!o.ComLines[index].empty()) return Fail(error, "option given twice: " + Quoted(arg));
-    std::string lineError;
-    if (!CheckComLineSpec(value, lineError)) {
-      if (lineError.size() > 2 * QuotedOptionLimit) {
-        lineError = lineError.substr(0, 2 * QuotedOptionLimit) + "...";
-      }
-      return Fail(error, "bad option " + Quoted(arg) + ": " + lineError);
+bool WholeValue(const OptionArg& a, std::string& error, uint64_t least, uint64_t most,
+                const char* expected, uint64_t& number) {
+  if (!a.HasValue || !ReadWhole(a.Value, most, number) || number < least) {
+    return BadValue(error, a.Arg, expected);
+  }
+  return true;
+}
+
+bool GivenTwice(const OptionArg& a, std::string& error) {
+  return Fail(error, "option given twice: " + Quoted(a.Arg));
+}
+
+bool ParseComLine(const OptionArg& a, MachineOptions& o, std::string& error) {
+  const int index = a.Name[3] - '1';
+  if (!NeedValue(a, error, "a line such as listen:2323, stdio or script:FILE")) return false;
+  if (!o.ComLines[index].empty()) return GivenTwice(a, error);
+  std::string lineError;
+  if (!CheckComLineSpec(a.Value, lineError)) {
+    if (lineError.size() > 2 * QuotedOptionLimit) {
+      lineError = lineError.substr(0, 2 * QuotedOptionLimit) + "...";
     }
-    o.ComLines[index] = value;
-    return true;
+    return Fail(error, "bad option " + Quoted(a.Arg) + ": " + lineError);
   }
-  if (name == "console") {
-    if (!once(seen.Console)) return false;
-    if (hasValue && value == "tty") {
-      o.Console = ConsoleChoice::Tty;
-    } else if (hasValue && value == "none") {
-      o.Console = ConsoleChoice::None;
-    } else {
-      return BadValue(error, arg, "tty or none");
+  o.ComLines[index] = a.Value;
+  return true;
+}
+
+bool ParseConsole(const OptionArg& a, MachineOptions& o, std::string& error) {
+  if (a.HasValue && a.Value == "tty") {
+    o.Console = ConsoleChoice::Tty;
+  } else if (a.HasValue && a.Value == "none") {
+    o.Console = ConsoleChoice::None;
+  } else {
+    return BadValue(error, a.Arg, "tty or none");
+  }
+  return true;
+}
+
+bool ParseFileName(const OptionArg& a, std::string& file, std::string& error,
+                   const char* expected) {
+  if (!NeedValue(a, error, expected)) return false;
+  file = a.Value;
+  return true;
+}
+
+bool ParseScreen(const OptionArg& a, MachineOptions& o, std::string& error) {
+  return ParseFileName(a, o.ScreenFile, error, "a file name");
+}
+
+bool ParseKeys(const OptionArg& a, MachineOptions& o, std::string& error) {
+  return ParseFileName(a, o.KeysFile, error, "a script file");
+}
+
+bool ParseLog(const OptionArg& a, MachineOptions& o, std::string& error) {
+  return ParseFileName(a, o.LogFile, error, "a file name");
+}
+
+bool ParseDrive(const OptionArg& a, MachineOptions& o, std::string& error) {
+  const char* expected = "a drive letter, a colon and a directory, such as C:/srv/bbs";
+  const std::string& value = a.Value;
+  if (!a.HasValue || value.size() < 3 || value[1] != ':') return BadValue(error, a.Arg, expected);
+  char letter = value[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') return BadValue(error, a.Arg, expected);
+  for (const DriveMapping& d : o.Drives) {
+    if (d.Letter == letter) return Fail(error, "drive mapped twice: " + Quoted(a.Arg));
+  }
+  o.Drives.push_back({letter, value.substr(2)});
+  return true;
+}
+
+bool ParseClock(const OptionArg& a, MachineOptions& o, std::string& error) {
+  const char* expected = "virtual or virtual@HH:MM:SS";
+  const std::string& value = a.Value;
+  if (!a.HasValue || value.compare(0, 7, "virtual") != 0) return BadValue(error, a.Arg, expected);
+  if (value.size() > 7) {
+    if (value[7] != '@' || !ReadTimeOfDay(value.substr(8), o.StartSecondOfDay)) {
+      return BadValue(error, a.Arg, expected);
     }
-    return true;
   }
-  if (name == "screen") {
-    if (!once(seen.Screen) || !needValue("a file name")) return false;
-    o.ScreenFile = value;
-    return true;
+  o.VirtualClock = true;
+  return true;
+}
+
+bool ParseDate(const OptionArg& a, MachineOptions& o, std::string& error) {
+  if (!a.HasValue || !ReadDate(a.Value, o.Year, o.Month, o.Day)) {
+    return BadValue(error, a.Arg, "a day YYYY-MM-DD from 1980 to 2099");
   }
-  if (name == "keys") {
-    if (!once(seen.Keys) || !needValue("a script file")) return false;
-    o.KeysFile = value;
-    return true;
+  o.DateGiven = true;
+  return true;
+}
+
+bool ParseSeed(const OptionArg& a, MachineOptions& o, std::string& error) {
+  uint64_t seed = 0;
+  if (!WholeValue(a, error, 0, 0xFFFFFFFFu, "a whole number from 0 to 4294967295", seed)) {
+    return false;
   }
-  if (name == "log") {
-    if (!once(seen.Log) || !needValue("a file name")) return false;
-    o.LogFile = value;
-    return true;
+  o.SeedGiven = true;
+  o.Seed = static_cast<uint32_t>(seed);
+  return true;
+}
+
+bool ParseDosVersion(const OptionArg& a, MachineOptions& o, std::string& error) {
+  uint64_t version = 0;
+  if (!WholeValue(a, error, 1, 99, "a major version from 1 to 99", version)) return false;
+  o.DosVersion = static_cast<int>(version);
+  return true;
+}
+
+bool ParseHeap(const OptionArg& a, MachineOptions& o, std::string& error) {
+  uint64_t bytes = 0;
+  if (!WholeValue(a, error, 0, MaxHeapBytes, "a number of bytes from 0 to 655360", bytes)) {
+    return false;
   }
-  if (name == "drive") {
-    const char* expected = "a drive letter, a colon and a directory, such as C:/srv/bbs";
-    if (!hasValue || value.size() < 3 || value[1] != ':') return BadValue(error, arg, expected);
-    char letter = value[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'Z') return BadValue(error, arg, expected);
-    for (const DriveMapping& d : o.Drives) {
-      if (d.Letter == letter) return Fail(error, "drive mapped twice: " + Quoted(arg));
-    }
-    o.Drives.push_back({letter, value.substr(2)});
-    return true;
+  o.HeapGiven = true;
+  o.HeapBytes = static_cast<uint32_t>(bytes);
+  return true;
+}
+
+bool ParseAdapter(const OptionArg& a, MachineOptions& o, std::string& error) {
+  if (a.HasValue && a.Value == "color") {
+    o.ColourAdapter = true;
+  } else if (a.HasValue && a.Value == "mono") {
+    o.ColourAdapter = false;
+  } else {
+    return BadValue(error, a.Arg, "color or mono");
   }
-  if (name == "clock") {
-    const char* expected = "virtual or virtual@HH:MM:SS";
-    if (!once(seen.Clock)) return false;
-    if (!hasValue || value.compare(0, 7, "virtual") != 0) return BadValue(error, arg, expected);
-    if (value.size() > 7) {
-      if (value[7] != '@' || !ReadTimeOfDay(value.substr(8), o.StartSecondOfDay)) {
-        return BadValue(error, arg, expected);
-      }
-    }
-    o.VirtualClock = true;
-    return true;
+  o.AdapterGiven = true;
+  return true;
+}
+
+bool ParseScriptTimeout(const OptionArg& a, MachineOptions& o, std::string& error) {
+  if (!a.HasValue || !ReadSeconds(a.Value, 1e6, o.ScriptTimeoutSeconds)) {
+    return BadValue(error, a.Arg, "clock seconds above 0, at most 1000000");
   }
-  if (name == "date") {
-    if (!once(seen.Date)) return false;
-    if (!hasValue || !ReadDate(value, o.Year, o.Month, o.Day)) {
-      return BadValue(error, arg, "a day YYYY-MM-DD from 1980 to 2099");
-    }
-    o.DateGiven = true;
-    return true;
+  return true;
+}
+
+// --help and --version take no value; said before a second one is.
+bool ParseFlag(const OptionArg& a, bool& flag, std::string& error) {
+  if (a.HasValue) return BadValue(error, a.Arg, "takes no value");
+  if (flag) return GivenTwice(a, error);
+  flag = true;
+  return true;
+}
+
+bool ParseHelp(const OptionArg& a, MachineOptions& o, std::string& error) {
+  return ParseFlag(a, o.Help, error);
+}
+
+bool ParseVersion(const OptionArg& a, MachineOptions& o, std::string& error) {
+  return ParseFlag(a, o.Version, error);
+}
+
+// Every machine option once: its name after "--", whether a second one is
+// refused before its value is read (the others say it themselves, or may
+// repeat), how its value is read, and its lines in --help. A row with no
+// usage shares the help line of the row before.
+struct MachineOption {
+  const char* Name;
+  bool Once;
+  bool (*Parse)(const OptionArg& a, MachineOptions& o, std::string& error);
+  const char* Usage;  // the help line's option column
+  const char* Help;   // its text; further lines indented as printed
+};
+
+constexpr MachineOption MachineOptionTable[] = {
+    {"com1", false, ParseComLine, "--com1=LINE .. --com4=LINE",
+     "attach a line to a COM port:\n"
+     "        listen:[HOST:]PORT, connect:HOST:PORT, socket:FD, stdio,\n"
+     "        tty:DEVICE, script:FILE; flags after commas: telnet, raw,\n"
+     "        utf8, capture=FILE, pace, stall=SECONDS"},
+    {"com2", false, ParseComLine, nullptr, nullptr},
+    {"com3", false, ParseComLine, nullptr, nullptr},
+    {"com4", false, ParseComLine, nullptr, nullptr},
+    {"console", true, ParseConsole, "--console=tty|none",
+     "the local screen and keyboard (default tty when\n"
+     "                       standard input and output are terminals)"},
+    {"screen", true, ParseScreen, "--screen=FILE",
+     "at exit, write the local screen as text to FILE"},
+    {"keys", true, ParseKeys, "--keys=FILE", "local keyboard script"},
+    {"drive", false, ParseDrive, "--drive=X:PATH", "map DOS drive X to a host directory"},
+    {"log", true, ParseLog, "--log=FILE",
+     "append one line per event (start, file failures,\n"
+     "                       top-ten entries, end) to FILE; nodes may share it"},
+    {"clock", true, ParseClock, "--clock=virtual[@HH:MM:SS]",
+     "a virtual clock: time passes only while\n"
+     "                       the door waits (default start: the host's time)"},
+    {"date", true, ParseDate, "--date=YYYY-MM-DD", "the virtual clock's start date"},
+    {"seed", true, ParseSeed, "--seed=N", "seed the random numbers with N"},
+    {"dos-version", true, ParseDosVersion, "--dos-version=N", "the DOS major version (default 5)"},
+    {"heap", true, ParseHeap, "--heap=BYTES", "the heap the door may use (at most 655360)"},
+    {"adapter", true, ParseAdapter, "--adapter=color|mono", "the display adapter"},
+    {"script-timeout", true, ParseScriptTimeout, "--script-timeout=SECONDS",
+     "the longest a script step may wait\n"
+     "                       (clock seconds, default 120)"},
+    {"help", false, ParseHelp, "--help, --version", "this text; the version"},
+    {"version", false, ParseVersion, nullptr, nullptr},
+};
+constexpr size_t MachineOptionCount = std::size(MachineOptionTable);
+
+// The help lines' text starts in this column; a longer option column is
+// followed by two blanks.
+constexpr size_t HelpTextColumn = 23;
+
+// One option, already split at its first "=". seen: the rows given so far.
+bool ParseOne(const OptionArg& a, MachineOptions& o, bool (&seen)[MachineOptionCount],
+              std::string& error) {
+  for (size_t i = 0; i < MachineOptionCount; ++i) {
+    const MachineOption& option = MachineOptionTable[i];
+    if (a.Name != option.Name) continue;
+    if (option.Once && seen[i]) return GivenTwice(a, error);
+    seen[i] = true;
+    return option.Parse(a, o, error);
   }
-  if (name == "seed") {
-    uint64_t seed = 0;
-    if (!once(seen.Seed) ||
-        !wholeValue(0, 0xFFFFFFFFu, "a whole number from 0 to 4294967295", seed))
-      return false;
-    o.SeedGiven = true;
-    o.Seed = static_cast<uint32_t>(seed);
-    return true;
-  }
-  if (name == "dos-version") {
-    uint64_t version = 0;
-    if (!once(seen.DosVersion) || !wholeValue(1, 99, "a major version from 1 to 99", version))
-      return false;
-    o.DosVersion = static_cast<int>(version);
-    return true;
-  }
-  if (name == "heap") {
-    uint64_t bytes = 0;
-    if (!once(seen.Heap) ||
-        !wholeValue(0, MaxHeapBytes, "a number of bytes from 0 to 655360", bytes))
-      return false;
-    o.HeapGiven = true;
-    o.HeapBytes = static_cast<uint32_t>(bytes);
-    return true;
-  }
-  if (name == "adapter") {
-    if (!once(seen.Adapter)) return false;
-    if (hasValue && value == "color") {
-      o.ColourAdapter = true;
-    } else if (hasValue && value == "mono") {
-      o.ColourAdapter = false;
-    } else {
-      return BadValue(error, arg, "color or mono");
-    }
-    o.AdapterGiven = true;
-    return true;
-  }
-  if (name == "script-timeout") {
-    if (!once(seen.ScriptTimeout)) return false;
-    if (!hasValue || !ReadSeconds(value, 1e6, o.ScriptTimeoutSeconds)) {
-      return BadValue(error, arg, "clock seconds above 0, at most 1000000");
-    }
-    return true;
-  }
-  if (name == "help" || name == "version") {
-    if (hasValue) return BadValue(error, arg, "takes no value");
-    if (!once(name == "help" ? seen.Help : seen.Version)) return false;
-    (name == "help" ? o.Help : o.Version) = true;
-    return true;
-  }
-  return Fail(error, "unknown option " + Quoted(arg));
+  return Fail(error, "unknown option " + Quoted(a.Arg));
 }
 
 }  // namespace
@@ -266,7 +349,7 @@ bool ComLineIsStdio(const std::string& line) {
 bool ParseMachineOptions(const std::vector<std::string>& args, MachineOptions& options,
                          std::string& error) {
   MachineOptions o;
-  Seen seen;
+  bool seen[MachineOptionCount] = {};
   size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -279,7 +362,7 @@ bool ParseMachineOptions(const std::vector<std::string>& args, MachineOptions& o
     bool hasValue = equals != std::string::npos;
     std::string name = arg.substr(2, hasValue ? equals - 2 : std::string::npos);
     std::string value = hasValue ? arg.substr(equals + 1) : std::string();
-    if (!ParseOne(arg, name, hasValue, value, o, seen, error)) return false;
+    if (!ParseOne({arg, name, hasValue, value}, o, seen, error)) return false;
   }
   o.DoorParameters.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
 
@@ -299,39 +382,38 @@ bool ParseMachineOptions(const std::vector<std::string>& args, MachineOptions& o
 }
 
 std::string MachineUsageText() {
-  return "Usage: quorixtg [MACHINE OPTIONS] [--] [DOOR PARAMETERS]\n"
-         "\n"
-         "QUORIX TRIVIA, a trivia game door. Machine options are the leading\n"
-         "arguments that start with \"--\"; the first that does not, or a lone\n"
-         "\"--\", ends them, and the rest is the door's own command line (for\n"
-         "example /L for local play, /P PATH for the top-ten base name).\n"
-         "\n"
-         "  --com1=LINE .. --com4=LINE  attach a line to a COM port:\n"
-         "        listen:[HOST:]PORT, connect:HOST:PORT, socket:FD, stdio,\n"
-         "        tty:DEVICE, script:FILE; flags after commas: telnet, raw,\n"
-         "        utf8, capture=FILE, pace, stall=SECONDS\n"
-         "  --console=tty|none   the local screen and keyboard (default tty when\n"
-         "                       standard input and output are terminals)\n"
-         "  --screen=FILE        at exit, write the local screen as text to FILE\n"
-         "  --keys=FILE          local keyboard script\n"
-         "  --drive=X:PATH       map DOS drive X to a host directory\n"
-         "  --log=FILE           append one line per event (start, file failures,\n"
-         "                       top-ten entries, end) to FILE; nodes may share it\n"
-         "  --clock=virtual[@HH:MM:SS]  a virtual clock: time passes only while\n"
-         "                       the door waits (default start: the host's time)\n"
-         "  --date=YYYY-MM-DD    the virtual clock's start date\n"
-         "  --seed=N             seed the random numbers with N\n"
-         "  --dos-version=N      the DOS major version (default 5)\n"
-         "  --heap=BYTES         the heap the door may use (at most 655360)\n"
-         "  --adapter=color|mono the display adapter\n"
-         "  --script-timeout=SECONDS  the longest a script step may wait\n"
-         "                       (clock seconds, default 120)\n"
-         "  --help, --version    this text; the version\n"
-         "\n"
-         "A bad machine option or a script step that waits too long ends the\n"
-         "program with exit code 125. SIGHUP, SIGINT and SIGTERM end the run\n"
-         "with 128 + the signal's number (SIGHUP on a stdio line is a lost\n"
-         "carrier instead).\n";
+  std::string text =
+      "Usage: quorixtg [MACHINE OPTIONS] [--] [DOOR PARAMETERS]\n"
+      "\n"
+      "QUORIX TRIVIA, a trivia game door. Machine options are the leading\n"
+      "arguments that start with \"--\"; the first that does not, or a lone\n"
+      "\"--\", ends them, and the rest is the door's own command line (for\n"
+      "example /L for local play, /P PATH for the top-ten base name).\n"
+      "\n";
+  for (const MachineOption& option : MachineOptionTable) {
+    if (option.Usage == nullptr) continue;
+    std::string line = std::string("  ") + option.Usage;
+    if (line.size() < HelpTextColumn) {
+      line.resize(HelpTextColumn, ' ');
+    } else {
+      line += "  ";
+    }
+    text += line + option.Help + "\n";
+  }
+  text +=
+      "\n"
+      "A bad machine option or a script step that waits too long ends the\n"
+      "program with exit code 125. SIGHUP, SIGINT and SIGTERM end the run\n"
+      "with 128 + the signal's number (SIGHUP on a stdio line is a lost\n"
+      "carrier instead).\n";
+  return text;
+}
+
+std::vector<std::string> MachineOptionNames() {
+  std::vector<std::string> names;
+  for (const MachineOption& option : MachineOptionTable)
+    names.push_back(std::string("--") + option.Name);
+  return names;
 }
 
 std::string MachineVersionText() {

@@ -51,4 +51,6 @@ bool ComLineIsStdio(const std::string& line);
 
 // What --help and --version print.
 std::string MachineUsageText();
+// Every machine option's name as typed, "--com1" to "--version".
+std::vector<std::string> MachineOptionNames();
 std::string MachineVersionText();

@@ -1,6 +1,11 @@
 // The machine options: what ends them, what each accepts, what is refused.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
 #include "platform/host/machine_options.h"
 
 namespace {
@@ -161,6 +166,52 @@ TEST(MachineOptions, HelpAndVersionTexts) {
        {"--com1", "--console", "--screen", "--keys", "--drive", "--clock", "--date", "--seed",
         "--dos-version", "--heap", "--adapter", "--script-timeout", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
+// The options named on the lines of text that start with start, as typed
+// ("--seed"); "--com1 .. --com4" names the four.
+std::set<std::string> OptionsListed(const std::string& text, const std::string& start,
+                                    const std::regex& name) {
+  std::set<std::string> names;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(start, 0) != 0) continue;
+    std::string cell = line.substr(0, line.find(" | "));  // a table's first column
+    for (std::sregex_iterator m(cell.begin(), cell.end(), name), end; m != end; ++m) {
+      names.insert("--" + (*m)[1].str());
+    }
+  }
+  if (names.count("--com1") && names.count("--com4")) names.insert({"--com2", "--com3"});
+  return names;
+}
+
+std::string SourceFile(const std::string& path) {
+  std::ifstream in(std::string(QX_SOURCE_DIR) + "/" + path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// --help, the README's table and the man page name the options the parser
+// takes, no more and no fewer.
+TEST(MachineOptions, HelpReadmeAndManPageListEveryOption) {
+  const std::vector<std::string> names = MachineOptionNames();
+  const std::set<std::string> parsed(names.begin(), names.end());
+  EXPECT_EQ(parsed.size(), names.size());
+  const std::regex plain("--([a-z][a-z0-9-]*)");
+  EXPECT_EQ(OptionsListed(MachineUsageText(), "  --", plain), parsed);
+  const std::string readme = SourceFile("README.md");
+  ASSERT_NE(readme.find("| option | meaning |"), std::string::npos);
+  EXPECT_EQ(OptionsListed(readme, "| `--", plain), parsed);
+  EXPECT_EQ(OptionsListed(SourceFile("man/quorixtg.6"), ".It Fl \\-",
+                          std::regex("\\\\-([a-z][a-z0-9-]*)")),
+            parsed);
+  for (const std::string& option : names) {
+    MachineOptions o;
+    std::string error;
+    ParseMachineOptions({option + "=x"}, o, error);
+    EXPECT_EQ(error.find("unknown option"), std::string::npos) << option;
   }
 }
 
