@@ -78,7 +78,7 @@ bool TtyLine::Open(std::string& error) {
 void TtyLine::Shut() {
   if (Fd >= 0) {
     // Leave nothing the door sent behind if the device takes it now.
-    if (!Output.Empty()) (void)!write(Fd, Output.Data(), Output.Size());
+    WriteWaiting();
     // The bytes still in the kernel's queue go out at the door's rate and
     // framing, within a bound of real time so that a stalled device cannot
     // hold the end.

@@ -1,7 +1,8 @@
 // A scripted caller as a transport: the door's bytes are what its expects
 // match, its sends are what the door reads, its hangup ends the connection.
-#include <deque>
+#include <algorithm>
 
+#include "platform/host/byte_queue.h"
 #include "platform/host/host_pump.h"
 #include "platform/host/keyboard_script.h"
 #include "platform/host/machine.h"
@@ -30,11 +31,9 @@ struct ScriptTransport : Transport {
   ~ScriptTransport() override { RemoveHostAgent(&Agent); }
 
   long Read(uint8_t* buffer, size_t capacity) override {
-    size_t n = 0;
-    while (n < capacity && !Typed.empty()) {
-      buffer[n++] = Typed.front();
-      Typed.pop_front();
-    }
+    size_t n = std::min(capacity, Typed.Size());
+    std::copy_n(Typed.Data(), n, buffer);
+    Typed.Drop(n);
     if (n > 0) return static_cast<long>(n);
     return Connected() ? 0 : -1;
   }
@@ -46,12 +45,12 @@ struct ScriptTransport : Transport {
   }
 
   // A hangup step ends the connection once the keys typed before it are read.
-  bool Connected() override { return !Closed && !(Runner.HungUp() && Typed.empty()); }
+  bool Connected() override { return !Closed && !(Runner.HungUp() && Typed.Empty()); }
 
   void Close() override {
     // The door hung up: the caller is gone and its script with it.
     Closed = true;
-    Typed.clear();
+    Typed.Clear();
     Runner.Stop();
   }
 
@@ -63,7 +62,7 @@ struct ScriptTransport : Transport {
 
   ScriptRunner Runner;
   ScriptCallerAgent Agent;
-  std::deque<uint8_t> Typed;
+  ByteQueue Typed;
   std::vector<TypedKey> Keys;
   bool Closed = false;
 };
@@ -76,7 +75,7 @@ bool ScriptCallerAgent::Pump() {
   for (const TypedKey& key : t.Keys) {
     // A caller's line carries characters only; extended keys are the local
     // keyboard's (CheckScriptSide refuses them in a caller's script).
-    if (key.Char != 0 || key.ScanCode == 0) t.Typed.push_back(key.Char);
+    if (key.Char != 0 || key.ScanCode == 0) t.Typed.Add(key.Char);
   }
   if (t.Runner.Failed()) RequestMachineStop(t.Runner.FailureMessage(), MachineErrorExit);
   return did;
