@@ -160,7 +160,7 @@ TEST(KeyboardScript, TypesIntoTheBiosQueueAfterTheScreenShowsTheText) {
   std::vector<std::pair<int64_t, uint8_t>> keys;
   for (int i = 0; i < 100 && keys.size() < 3; ++i) {
     HostPump(5);
-    while (KeyPressed()) keys.push_back({ClockMillis(), ReadKey()});
+    while (keys.size() < 100 && KeyPressed()) keys.push_back({ClockMillis(), ReadKey()});
   }
   StopKeyboardScript();
   ASSERT_EQ(keys.size(), 3u);

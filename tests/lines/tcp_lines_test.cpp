@@ -136,7 +136,7 @@ TEST_F(TcpLinesTest, ListenTakesOneCallerThenStopsListening) {
   std::string got;
   ASSERT_TRUE(PumpUntil(line, [&] {
     uint8_t b;
-    while (line.Receive(b)) got.push_back(static_cast<char>(b));
+    while (got.size() < 64 && line.Receive(b)) got.push_back(static_cast<char>(b));
     return got.size() >= 2;
   }));
   EXPECT_EQ(got, "hi");

@@ -28,7 +28,8 @@ constexpr uint16_t Base = 0x3F8;
 void ServeCom1() {
   ++Driver.Interrupts;
   EnableInterrupts();
-  for (;;) {
+  // Bounded: a UART whose IIR never clears would otherwise hold the test here.
+  for (int pass = 0; pass < (1 << 20); ++pass) {
     uint8_t iir = PortIn(Base + 2);
     if (iir == 0x06) {
       PortIn(Base + 5);

@@ -12,10 +12,12 @@ namespace {
 
 using InterruptServiceTest = SerialTest;
 
+// What the port's receive ring holds; a ring that never empties stops at
+// more bytes than any ring holds.
 std::string ReadAll(uint16_t port) {
   std::string text;
   uint8_t b = 0;
-  while (GetByte(port, b)) text.push_back(char(b));
+  while (text.size() <= 65536 && GetByte(port, b)) text.push_back(char(b));
   return text;
 }
 

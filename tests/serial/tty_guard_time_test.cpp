@@ -113,8 +113,10 @@ TEST_P(TtyGuardTime, SilenceBeforeTheEscapeOnTheWireIsAGuardTime) {
   // A second and a half of the door's text at the line's rate, then the
   // hang-up, as after the last question.
   int length = baud * 3 / 20;
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
   for (int i = 0; i < length; ++i) {
     while (!PutByte(1, static_cast<uint8_t>('a' + i % 26))) {
+      ASSERT_LT(Clock::now(), deadline) << "the ring never took byte " << i;
     }
   }
   HangUp();

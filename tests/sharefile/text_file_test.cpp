@@ -254,7 +254,7 @@ TEST_F(TextFiles, ReadNextTextLineTellsAFailedReadFromTheEnd) {
     Text255 line("KEPT");
     uint16_t status = 0;
     int read = 0;
-    while (ReadNextTextLine(file, line, status)) ++read;
+    while (read <= 1000 && ReadNextTextLine(file, line, status)) ++read;
     EXPECT_EQ(status, DosReadFault);
     EXPECT_LT(read, 40);
     EXPECT_GE(read, (failing - 1) * 128 / 8);
@@ -267,7 +267,7 @@ TEST_F(TextFiles, ReadNextTextLineTellsAFailedReadFromTheEnd) {
   Text255 line;
   uint16_t status = 1;
   int read = 0;
-  while (ReadNextTextLine(file, line, status)) ++read;
+  while (read <= 1000 && ReadNextTextLine(file, line, status)) ++read;
   EXPECT_EQ(read, 40);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(line.Str(), "LINE 39");

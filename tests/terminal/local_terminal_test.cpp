@@ -1,6 +1,6 @@
-// The local terminal in a real terminal: the test binary runs itself inside
-// tmux as the "child", which draws a known screen and reads keys, and the
-// test reads back what tmux shows and what the child read.
+// The local terminal in a real terminal: the terminal child (child/) runs
+// inside tmux, draws a known screen and reads keys, and the test reads back
+// what tmux shows and what the child read.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,91 +11,12 @@
 #include <string>
 #include <thread>
 
-#include <termios.h>
 #include <unistd.h>
 
-#include "platform/console/keyboard.h"
-#include "platform/console/screen.h"
-#include "platform/host/host_pump.h"
 #include "platform/host/local_terminal.h"
-#include "platform/pc/checkpoint.h"
 #include "tests/support/files.h"
 
 namespace {
-
-constexpr const char* ChildVariable = "QX_TERMINAL_CHILD";
-
-void Write(const std::string& text) {
-  ConsoleWrite(text);
-}
-
-// The child: a screen of box glyphs and colours, then keys until 'q' (or a
-// bound of real time), written to the result file as (char,scan) pairs.
-TEST(TerminalChild, DrawAndReadKeys) {
-  const char* result = getenv(ChildVariable);
-  if (result == nullptr) GTEST_SKIP() << "runs only inside the terminal test";
-  std::string log;
-  termios before{}, after{};
-  tcgetattr(STDIN_FILENO, &before);
-
-  std::string error;
-  if (!StartLocalTerminal(error)) {
-    tcgetattr(STDIN_FILENO, &after);
-    std::ofstream(result) << "refused: " << error << "\n"
-                          << (before.c_lflag == after.c_lflag ? "modes kept\n" : "modes changed\n");
-    return;
-  }
-  SetHostPump(HostPump);
-  ResetScreen();
-  TextBackground(1);
-  TextColor(14);
-  Write("\xc9\xcd\xcd\xbb");  // yellow on blue box top
-  GotoXY(1, 2);
-  TextBackground(0);
-  TextColor(15);
-  Write("\xba QUORIX \xba");
-  GotoXY(1, 3);
-  TextColor(4 + 128);
-  Write("BLINK");
-  GotoXY(1, 4);
-  TextColor(2);
-  Write("\x01\x03\xb0\xdb\x82");
-  Window(1, 25, 80, 25);
-  TextBackground(1);
-  TextColor(15);
-  ClrScr();
-  Write("User: Local Usage");
-  Window(1, 1, 80, 24);
-  GotoXY(1, 6);
-  TextBackground(0);
-  TextColor(7);
-  Write("READY");
-
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  bool quit = false;
-  while (!quit && std::chrono::steady_clock::now() < deadline) {
-    if (!KeyPressed()) continue;
-    uint8_t ch = ReadKey();
-    uint8_t scan = 0;
-    if (ch == 0) scan = ReadKey();
-    char piece[16];
-    snprintf(piece, sizeof piece, "(%02x,%02x)", ch, scan);
-    log += piece;
-    quit = ch == 'q';
-    if (ch == 'x') {
-      GotoXY(1, 8);
-      ConsoleWrite("X");
-    }
-    if (ch == 'b') ConsoleWrite("\a");
-  }
-  StopLocalTerminal();
-  StopLocalTerminal();  // twice is harmless
-  tcgetattr(STDIN_FILENO, &after);
-  bool restored = before.c_iflag == after.c_iflag && before.c_oflag == after.c_oflag &&
-                  before.c_lflag == after.c_lflag && before.c_cflag == after.c_cflag;
-  log += restored ? "\nmodes restored\n" : "\nmodes changed\n";
-  std::ofstream(result) << log;
-}
 
 struct Tmux {
   std::string Socket;
@@ -147,15 +68,11 @@ class TmuxTest : public ::testing::Test {
   // shell records the terminal modes before and after and stays open.
   void StartChild(int columns, int rows, const std::string& term,
                   const std::string& lang = "C.UTF-8", const std::string& alsoRun = "") {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
     std::string script = tmux.Dir + "/run.sh";
-    std::ofstream(script) << "export LANG=" << lang << " LC_ALL=" << lang << " TERM=" << term << " "
-                          << ChildVariable << "=" << tmux.Dir << "/keys\n"
+    std::ofstream(script) << "export LANG=" << lang << " LC_ALL=" << lang << " TERM=" << term
+                          << "\n"
                           << "stty -a > " << tmux.Dir << "/before\n"
-                          << self << " --gtest_filter=TerminalChild.DrawAndReadKeys 2> " << tmux.Dir
+                          << QX_TERMINAL_CHILD << " " << tmux.Dir << "/keys 2> " << tmux.Dir
                           << "/child.log\n"
                           << "stty -a > " << tmux.Dir << "/after\n"
                           << "echo SHELL-BACK\nexec sleep 60\n";
@@ -296,7 +213,6 @@ INSTANTIATE_TEST_SUITE_P(Terminals, LocalTerminalTest, ::testing::Values("tmux-2
                          });
 
 TEST(LocalTerminal, RefusesWithoutATerminal) {
-  if (getenv(ChildVariable) != nullptr) GTEST_SKIP();
   // Standard input from /dev/null: no terminal.
   int saved = dup(STDIN_FILENO);
   FILE* null = fopen("/dev/null", "r");
