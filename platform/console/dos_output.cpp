@@ -5,6 +5,7 @@
 
 #include "platform/console/dos_output.h"
 #include "platform/console/screen.h"
+#include "platform/pc/checkpoint.h"
 
 namespace {
 
@@ -240,4 +241,6 @@ void DosCharOut(uint8_t ch) {
       break;
   }
   ++Screen.Version;
+  // Drawing is work, not waiting: the machine does not idle in the middle of a screen.
+  NoteProgress();
 }

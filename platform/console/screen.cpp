@@ -2,6 +2,7 @@
 // confines writing, clearing and scrolling, and a cursor relative to it.
 #include "platform/console/screen.h"
 #include "platform/console/dos_output.h"
+#include "platform/pc/checkpoint.h"
 
 ScreenState Screen;
 int BellCount = 0;
@@ -137,7 +138,9 @@ void ConsoleWrite(const char* text, size_t length) {
     TapScreenByte(ch);
     WindowPutChar(ch);
   }
-  if (length > 0) ++Screen.Version;
+  if (length == 0) return;
+  ++Screen.Version;
+  NoteProgress();  // drawing is work, not waiting
 }
 
 void ConsoleWrite(const std::string& text) {

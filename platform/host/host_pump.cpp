@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "platform/host/machine_stop.h"
 #include "platform/host/signals.h"
@@ -14,6 +15,7 @@ namespace {
 
 std::vector<HostAgent*> Agents;
 bool Pumping = false;
+bool Waiting = false;
 // An agent removed while the agents are being pumped leaves a gap that is
 // closed once the round is over, so the round's indices stay valid.
 bool GapsLeft = false;
@@ -39,6 +41,14 @@ int64_t NearestDeadline(int64_t now) {
   return nearest;
 }
 
+// Milliseconds until the time of day's next whole second has begun.
+int64_t MsToNextSecond() {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count();
+  return 1000 - ms % 1000 + 1;
+}
+
 // Waits; true when the agents may have something to do now (a descriptor
 // is ready, a deadline has come, or a signal broke the wait).
 bool Idle(int maxBlockMs) {
@@ -51,6 +61,9 @@ bool Idle(int maxBlockMs) {
     ClockAdvance(allowance);
     return true;
   }
+  // The door's waits count whole seconds of the time of day: the wait ends
+  // as the next second begins, so the door sees each one when it comes.
+  allowance = std::min(allowance, MsToNextSecond());
   PollFds.clear();
   for (HostAgent* agent : Agents) {
     if (agent) agent->AddPollFds(PollFds);
@@ -65,7 +78,13 @@ bool Idle(int maxBlockMs) {
 void AddHostAgent(HostAgent* agent) {
   if (!agent) return;
   if (std::find(Agents.begin(), Agents.end(), agent) != Agents.end()) return;
-  Agents.push_back(agent);
+  if (agent->ForTheSysop()) {
+    Agents.push_back(agent);
+    return;
+  }
+  auto firstForTheSysop = std::find_if(Agents.begin(), Agents.end(),
+                                       [](HostAgent* a) { return a && a->ForTheSysop(); });
+  Agents.insert(firstForTheSysop, agent);
 }
 
 void RemoveHostAgent(HostAgent* agent) {
@@ -84,9 +103,11 @@ bool HostPump(int maxBlockMs) {
   // the pump does not run inside itself.
   if (Pumping) return false;
   Pumping = true;
+  Waiting = maxBlockMs > 0;
   bool did = PumpAgents();
   if (!did && maxBlockMs > 0 && Idle(maxBlockMs)) did = PumpAgents();
   Pumping = false;
+  Waiting = false;
   if (GapsLeft) {
     Agents.erase(std::remove(Agents.begin(), Agents.end(), nullptr), Agents.end());
     GapsLeft = false;
@@ -98,4 +119,8 @@ bool HostPump(int maxBlockMs) {
 
 bool HostPumpBusy() {
   return Pumping;
+}
+
+bool HostPumpWaiting() {
+  return Waiting;
 }

@@ -16,6 +16,9 @@ struct HostAgent {
   // The clock time (ClockMillis) at which the agent next has something to
   // do without any input (a script step, a guard time, a paced byte); -1 for none.
   virtual int64_t NextDeadlineMs() { return -1; }
+  // Work for the sysop's eye rather than a caller's (the local screen): such
+  // agents are pumped after every other, so a caller's bytes go out first.
+  virtual bool ForTheSysop() const { return false; }
 };
 
 void AddHostAgent(HostAgent* agent);
@@ -28,3 +31,7 @@ void RemoveHostAgent(HostAgent* agent);
 bool HostPump(int maxBlockMs);
 // The host pump is running.
 bool HostPumpBusy();
+
+// True inside a pump that may block: the machine has nothing to do but wait
+// (for a key, a caller's byte, a deadline), so output held back goes now.
+bool HostPumpWaiting();

@@ -44,6 +44,9 @@ using SteadyClock = std::chrono::steady_clock;
 // Frames closer together than this are merged: a door writes a character at
 // a time, and the sysop's eye needs no more than this.
 constexpr auto PaintInterval = std::chrono::milliseconds(8);
+// A frame is painted when the door waits, after the caller's bytes have gone;
+// a door busy for longer than this gets its frame painted anyway.
+constexpr auto BusyPaintBound = std::chrono::milliseconds(50);
 
 volatile sig_atomic_t ResizeNoted = 0;
 
@@ -76,6 +79,8 @@ struct LocalTerminal : HostAgent {
   uint64_t PaintedVersion = 0;
   int PaintedBells = 0;
   SteadyClock::time_point LastPaint{};
+  // When the screen first changed after the last frame; unset while none.
+  SteadyClock::time_point ChangedSince{};
   SteadyClock::time_point LastInputByte{};
   KeyDecoder Decoder;
   std::vector<DecodedKey> Keys;
@@ -85,6 +90,7 @@ struct LocalTerminal : HostAgent {
 
   bool Pump() override;
   int64_t NextDeadlineMs() override;
+  bool ForTheSysop() const override { return true; }
   void AddPollFds(std::vector<pollfd>& fds) override {
     if (Active && InputOpen) fds.push_back({STDIN_FILENO, POLLIN, 0});
   }
@@ -288,10 +294,15 @@ bool LocalTerminal::Pump() {
   // A reset of the screen sets the count back; only a rise is a bell.
   if (BellCount > PaintedBells) beep();
   PaintedBells = BellCount;
-  if (Screen.Version != PaintedVersion && now - LastPaint >= PaintInterval) {
-    PaintedVersion = Screen.Version;
-    LastPaint = now;
-    Paint();
+  if (Screen.Version != PaintedVersion) {
+    if (ChangedSince == SteadyClock::time_point{}) ChangedSince = now;
+    if (now - LastPaint >= PaintInterval &&
+        (HostPumpWaiting() || now - ChangedSince >= BusyPaintBound)) {
+      PaintedVersion = Screen.Version;
+      LastPaint = now;
+      ChangedSince = {};
+      Paint();
+    }
   }
   return keysCame;
 }
@@ -374,6 +385,7 @@ bool StartLocalTerminal(std::string& error) {
   Terminal.PaintedVersion = Screen.Version - 1;
   Terminal.PaintedBells = BellCount;
   Terminal.LastPaint = {};
+  Terminal.ChangedSince = {};
   Terminal.Decoder = KeyDecoder{};
   clear();
   Terminal.Paint();

@@ -61,13 +61,15 @@ void ModemLine::Shut() {
 }
 
 bool ModemLine::CanSend() {
-  if (!Pace.Ready(ClockMillis())) return false;
+  if (Pace.On && !Pace.Ready(ClockMillis())) return false;
   if (!Carrier()) return true;  // nobody to wait for: the bytes go nowhere
   return Wire.Size() < OutputLimit;
 }
 
 void ModemLine::Send(uint8_t byte) {
-  int64_t nowMs = ClockMillis();
+  // Read by CanSend just now when the line is paced; else as of the last
+  // pump, close enough for the modem's guard times.
+  int64_t nowMs = ClockMillisLastRead();
   Capture.Add(byte);
   if (Capture.Waiting() >= WriteBatch) Capture.Write();
   Pace.Sent(nowMs);
@@ -169,7 +171,9 @@ bool ModemLine::Pump() {
   }
   if (!Ended && Live && ReadSome()) moved = true;
   if (!Ended && !Wire.Empty() &&
-      (Wire.Size() >= WriteBatch || nowMs - WirePendingSinceMs >= WriteDelayMs) && WriteWaiting())
+      (HostPumpWaiting() || Wire.Size() >= WriteBatch ||
+       nowMs - WirePendingSinceMs >= WriteDelayMs) &&
+      WriteWaiting())
     moved = true;
   if (!Ended && Live && Stall.Stalled(Wire.Size() >= OutputLimit, nowMs)) {
     EndLine();

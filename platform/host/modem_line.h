@@ -23,9 +23,11 @@ struct ModemLine : HostLine {
   // Received bytes waiting for the UART beyond which the line stops reading.
   static constexpr size_t InputLimit = 64 * 1024;
   static constexpr size_t ReadChunk = 16 * 1024;
-  // Output is written once this much waits, or once its first byte is this old.
+  // Output is written as soon as the door waits (for a key, a byte, the
+  // next second), so a reply goes out whole; or once this much waits, or
+  // once its first byte is this old while the door is still busy.
   static constexpr size_t WriteBatch = 16 * 1024;
-  static constexpr int64_t WriteDelayMs = 1;
+  static constexpr int64_t WriteDelayMs = 20;
   // At the end of the run, how long output may take to drain (real time).
   static constexpr int ShutDrainMs = 2000;
 

@@ -9,7 +9,11 @@ namespace {
 
 // The door makes many checkpoints per byte it sends; the host pump makes
 // system calls, so it runs only every so many checkpoints or so much time.
+// On the real clock the time bound is the one that counts (a screen of
+// output makes thousands of checkpoints in a few hundred microseconds); the
+// virtual clock counts checkpoints only, so that runs repeat exactly.
 constexpr int PumpEveryCheckpoints = 64;
+constexpr int PumpEveryCheckpointsRealClock = 1024;
 constexpr auto PumpEveryRealTime = std::chrono::microseconds(250);
 // A clock read costs about as much as the rest of a checkpoint, and
 // checkpoints come far closer together than the real-time bound: the clock
@@ -45,9 +49,9 @@ bool RunPump(int maxBlockMs) {
 }
 
 bool PumpIsDue() {
-  if (State.SincePump >= PumpEveryCheckpoints) return true;
-  // On the virtual clock by count only, so that runs repeat exactly.
-  if (ClockIsVirtual() || State.SincePump % ClockReadEveryCheckpoints != 0) return false;
+  if (ClockIsVirtual()) return State.SincePump >= PumpEveryCheckpoints;
+  if (State.SincePump >= PumpEveryCheckpointsRealClock) return true;
+  if (State.SincePump % ClockReadEveryCheckpoints != 0) return false;
   return RealClock::now() - State.LastPump >= PumpEveryRealTime;
 }
 

@@ -35,10 +35,12 @@ void KeepAwake();
 
 // How many checkpoints in a row with no progress before the host may block.
 constexpr int IdleCheckpointRun = 64;
-// The longest the host may block in one idle pump on the real clock. A key
-// or a caller's byte wakes the poll at once and the agents' deadlines bound
-// it, so the bound only sets how often an idle door wakes for nothing.
-constexpr int IdleBlockMs = 50;
+// The longest the host may block in one idle pump on the real clock: three
+// BIOS ticks. A key or a caller's byte wakes the poll at once, the agents'
+// deadlines bound it, and the host ends it as each second of the time of
+// day begins; so the bound only sets how often an idle door wakes for
+// nothing.
+constexpr int IdleBlockMs = 165;
 // The longest step of the virtual clock in one idle pump: small enough that
 // the door's whole-second waits end close to their second.
 constexpr int IdleVirtualStepMs = 5;

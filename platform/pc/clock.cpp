@@ -12,6 +12,7 @@ struct ClockState {
   bool Virtual = false;
   RealClock::time_point RealStart = RealClock::now();
   int64_t VirtualMs = 0;
+  int64_t LastReadMs = 0;
   int64_t VirtualStartMsOfDay = 0;
   std::chrono::sys_days VirtualStartDay{};
 };
@@ -85,7 +86,12 @@ bool ClockIsVirtual() {
 
 int64_t ClockMillis() {
   if (State.Virtual) return State.VirtualMs;
-  return RealMillis();
+  State.LastReadMs = RealMillis();
+  return State.LastReadMs;
+}
+
+int64_t ClockMillisLastRead() {
+  return State.Virtual ? State.VirtualMs : State.LastReadMs;
 }
 
 int64_t RealMillis() {

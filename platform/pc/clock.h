@@ -15,6 +15,11 @@ bool ClockIsVirtual();
 
 // Milliseconds since the machine started; monotonic, on either clock.
 int64_t ClockMillis();
+// ClockMillis as it was last read, without reading the clock: the host pump
+// reads it at every round, so this is behind by no more than a pump's
+// interval. For stamps that need no better (a byte's send time for a guard
+// time of a second), on paths too busy to read the clock at every byte.
+int64_t ClockMillisLastRead();
 
 // Milliseconds of real time since the machine started, on either clock.
 // A wait for another process is bounded by it: that process runs in real

@@ -4,6 +4,7 @@
 
 #include "platform/console/dos_output.h"
 #include "platform/console/screen.h"
+#include "platform/pc/checkpoint.h"
 #include "tests/console/screen_text.h"
 
 namespace {
@@ -206,6 +207,17 @@ TEST_F(ScreenTest, VersionMovesOnEveryChange) {
     c.apply();
     EXPECT_GT(Screen.Version, before) << c.name;
   }
+}
+
+TEST_F(ScreenTest, DrawingCountsAsProgressSoTheMachineNeverIdlesMidScreen) {
+  for (void (*draw)() : {+[] { ConsoleWrite("a"); }, +[] { DosCharOut('a'); }}) {
+    uint64_t before = ProgressCount();
+    draw();
+    EXPECT_GT(ProgressCount(), before);
+  }
+  uint64_t before = ProgressCount();
+  ConsoleWrite("", 0);
+  EXPECT_EQ(ProgressCount(), before) << "nothing drawn";
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // nearest deadline when nothing happened, signals acted on in the pump.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/dos/exit.h"
@@ -153,6 +156,60 @@ TEST_F(PumpTest, RealClockIdleWaitsOnTheAgentsDescriptors) {
   ASSERT_EQ(write(fds[1], "x", 1), 1);
   EXPECT_TRUE(HostPump(1000));
   EXPECT_EQ(agent.Bytes, 1);
+  RemoveHostAgent(&agent);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// Agents that note their turn, one of them for the sysop's eye.
+struct OrderAgent : HostAgent {
+  OrderAgent(std::string* log, char name, bool sysop) : Log(log), Name(name), Sysop(sysop) {}
+  bool Pump() override {
+    *Log += Name;
+    *Log += HostPumpWaiting() ? 'w' : 'b';
+    return false;
+  }
+  bool ForTheSysop() const override { return Sysop; }
+  std::string* Log;
+  char Name;
+  bool Sysop;
+};
+
+TEST_F(PumpTest, TheLocalScreenComesAfterTheCallersAndOutputKnowsTheDoorWaits) {
+  std::string log;
+  OrderAgent screen(&log, 's', true), line(&log, 'l', false), script(&log, 'k', false);
+  AddHostAgent(&screen);  // the local terminal starts before the lines
+  AddHostAgent(&line);
+  AddHostAgent(&script);
+  HostPump(0);
+  EXPECT_EQ(log, "lbkbsb");
+  log.clear();
+  HostPump(5);  // nothing to do: a waiting round, then one after the idle step
+  EXPECT_EQ(log, "lwkwswlwkwsw");
+  EXPECT_FALSE(HostPumpWaiting()) << "outside a pump";
+  RemoveHostAgent(&screen);
+  RemoveHostAgent(&line);
+  RemoveHostAgent(&script);
+}
+
+TEST_F(PumpTest, RealClockIdleEndsAsTheNextSecondOfTheDayBegins) {
+  ResetClock();
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  PipeAgent agent;  // a descriptor that never becomes ready
+  agent.Fd = fds[0];
+  AddHostAgent(&agent);
+  auto second = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  auto start = std::chrono::steady_clock::now();
+  auto startSecond = second();
+  HostPump(2500);
+  EXPECT_GT(second(), startSecond) << "woke before the second began";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500))
+      << "slept past the second";
   RemoveHostAgent(&agent);
   close(fds[0]);
   close(fds[1]);

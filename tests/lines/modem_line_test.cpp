@@ -74,6 +74,23 @@ TEST_F(ModemLineTest, EscapeAndAthHangUpAndAnswerZero) {
   EXPECT_EQ(read(fds[1], &c, 1), 0);
 }
 
+TEST_F(ModemLineTest, AReplyGoesOutWholeWhenTheDoorWaits) {
+  ModemLine& m = Open();
+  AddHostAgent(&m);
+  const std::string reply = "3\r\nSorry, you are wrong!\r\n\r\n" + std::string(400, 'q');
+  ASSERT_TRUE(GiveToLine(m, m, reply));
+  for (int i = 0; i < 50; ++i) HostPump(0);  // the door is still busy
+  Wait(ModemLine::WriteDelayMs - 1);
+  EXPECT_EQ(ReadPeer(fds[1]), "") << "written while the door was busy";
+  HostPump(1);  // the door waits for the caller
+  EXPECT_EQ(ReadPeer(fds[1]), reply);
+  // A door that stays busy still sends its output within the bound.
+  ASSERT_TRUE(GiveToLine(m, m, "busy"));
+  Wait(ModemLine::WriteDelayMs);
+  EXPECT_EQ(ReadPeer(fds[1]), "busy");
+  RemoveHostAgent(&m);
+}
+
 TEST_F(ModemLineTest, EscapeBytesInsideTextReachTheCaller) {
   ModemLine& m = Open();
   Wait(5000);

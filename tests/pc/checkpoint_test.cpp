@@ -121,8 +121,13 @@ TEST(CheckpointRealClockTest, PumpRunsOnCountOrTimeWhicheverComesFirst) {
   Pumps = PumpLog{};
   Pumps.Busy = true;
   SetHostPump(RecordingPump);
-  for (int i = 0; i < 640; ++i) Checkpoint();
-  EXPECT_GE(Pumps.Allowances.size(), 10u) << "at least every 64 checkpoints";
+  // On the real clock the count is a backstop for the time bound. The
+  // machine is busy (something moves at every checkpoint), so it never idles.
+  for (int i = 0; i < 10 * 1024; ++i) {
+    NoteProgress();
+    Checkpoint();
+  }
+  EXPECT_GE(Pumps.Allowances.size(), 10u) << "at least every 1024 checkpoints";
   for (int allowance : Pumps.Allowances) EXPECT_EQ(allowance, 0);
 
   // Checkpoints far apart (a long DOS call between them) pump on time well
@@ -130,6 +135,7 @@ TEST(CheckpointRealClockTest, PumpRunsOnCountOrTimeWhicheverComesFirst) {
   Pumps = PumpLog{};
   for (int i = 0; i < 16; ++i) {
     std::this_thread::sleep_for(std::chrono::microseconds(300));
+    NoteProgress();
     Checkpoint();
   }
   EXPECT_GE(Pumps.Allowances.size(), 1u) << "pumped on time";
