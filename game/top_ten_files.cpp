@@ -46,22 +46,32 @@ bool WriteListLines(bool colour) {
   return whole;
 }
 
-// Writes one of the two files through a temporary file; false when it
-// could not be written whole, in which case the file in place is untouched.
-bool PutListFile(const ShortText<4>& ext, const char* tempExt, bool colour) {
-  DoorState.BulletinExt = ext;
-  const std::string target = (DoorState.BulletinBase + DoorState.BulletinExt).Str();
-  const ShortText<255> tempName = DoorState.BulletinBase + tempExt;
-  const std::string temp = tempName.Str();
+ShortText<255> NameWith(const char* ext) {
+  return DoorState.BulletinBase + ext;
+}
+
+// Writes one of the two files whole to its temporary file beside it; false
+// when it could not, with nothing left under the temporary name.
+bool WriteTemporary(const char* tempExt, bool colour) {
+  const std::string temp = NameWith(tempExt).Str();
   // What a killed node left under the temporary name goes first (a link as
   // a link); the new file is then made only where nothing is, so that no
   // file planted there is written through or put in the list's place.
   DosDelete(temp.c_str());
-  BindSharedTextFile(TopTenFile, tempName);
+  BindSharedTextFile(TopTenFile, NameWith(tempExt));
   if (RewriteNewTextFile(TopTenFile) != 0) return false;
   bool whole = WriteListLines(colour) && CommitTextFile(TopTenFile) == 0;
   whole = CloseTextFile(TopTenFile) == 0 && whole;
-  if (whole && DosReplace(temp.c_str(), target.c_str()) == 0) return true;
+  if (!whole) DosDelete(temp.c_str());
+  return whole;
+}
+
+// Puts a written temporary file in the place of the file with ext, in one
+// step; false, with the temporary file gone, when it cannot.
+bool PutInPlace(const char* tempExt, const char* ext) {
+  DoorState.BulletinExt = ext;
+  const std::string temp = NameWith(tempExt).Str();
+  if (DosReplace(temp.c_str(), NameWith(ext).Str().c_str()) == 0) return true;
   DosDelete(temp.c_str());
   return false;
 }
@@ -76,10 +86,16 @@ const char* StoreEntry(const ShortText<255>& entry, uint8_t percent) {
   TopTenEntries[10] = entry;
   TopTenPercents[10] = percent;
   SortTopTen();
-  if (!PutListFile(DoorState.BulletinPathGiven ? ".BBS" : ".TOP", ".$TT", false)) {
+  if (!WriteTemporary(".$TT", false)) return "the list could not be written";
+  // Both files are written before either is put in place, and then put in
+  // place one right after the other: the colour copy can lag the list only
+  // for a node killed between the two steps, until the next update.
+  const bool bulletin = WriteTemporary(".$CL", true);
+  if (!PutInPlace(".$TT", DoorState.BulletinPathGiven ? ".BBS" : ".TOP")) {
+    if (bulletin) DosDelete(NameWith(".$CL").Str().c_str());
     return "the list could not be written";
   }
-  PutListFile(".CLR", ".$CL", true);
+  if (bulletin) PutInPlace(".$CL", ".CLR");
   return nullptr;
 }
 

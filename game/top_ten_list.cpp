@@ -103,7 +103,11 @@ uint16_t ReadOrCreateTopTenFile() {
     DosClose(handle);
     return DosOk;
   }
-  // Another node made it, or put its list in place, since the read.
-  if (status == DosFileExists) return ReadTopTenFile();
+  // Another node made it, or put its list in place, since the read; or
+  // this create made it but another node, reading it already, refused the
+  // create's open.
+  if (status == DosFileExists || DosExtendedError() == DosSharingViolation) {
+    return ReadTopTenFile();
+  }
   return status;
 }

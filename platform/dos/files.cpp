@@ -154,26 +154,30 @@ uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle) {
   return error;
 }
 
-uint16_t DosCreate(const char* name, uint8_t attribute, uint16_t& handle) {
+namespace {
+
+// A name that is there is create-new's answer the door acts on (another
+// node made the file first), not a failure for the log.
+uint16_t LoggedCreate(const char* name, uint8_t attribute, bool mustBeNew, uint16_t& handle) {
   Checkpoint();
   std::string hostPath;
   bool held = false;
-  uint16_t error = CreateHandle(name, attribute, false, handle, hostPath, held);
+  uint16_t error = CreateHandle(name, attribute, mustBeNew, handle, hostPath, held);
   NoteExtendedError(error, held);
-  if (error && !held) LogFileFailure("create", name, hostPath, error);
+  if (error && !held && !(mustBeNew && error == DosFileExists)) {
+    LogFileFailure("create", name, hostPath, error);
+  }
   return error;
 }
 
-// A name that is there is an answer the door acts on (another node made the
-// file first), not a failure for the log.
+}  // namespace
+
+uint16_t DosCreate(const char* name, uint8_t attribute, uint16_t& handle) {
+  return LoggedCreate(name, attribute, false, handle);
+}
+
 uint16_t DosCreateNew(const char* name, uint8_t attribute, uint16_t& handle) {
-  Checkpoint();
-  std::string hostPath;
-  bool held = false;
-  uint16_t error = CreateHandle(name, attribute, true, handle, hostPath, held);
-  NoteExtendedError(error, held);
-  if (error && error != DosFileExists && !held) LogFileFailure("create", name, hostPath, error);
-  return error;
+  return LoggedCreate(name, attribute, true, handle);
 }
 
 // A lock another node holds is the lock wait's answer, not a failure.

@@ -11,6 +11,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/dos/files.h"
 #include "platform/dos/system.h"
+#include "tests/dos/counter.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -111,20 +112,14 @@ TEST_P(Guards, ALockFileIsMadeReadableByEveryUserAndTakenWhenReadOnly) {
   EXPECT_EQ(DosLockFile("G:\\THEIRS.$LK", second), DosLockViolation);
 }
 
-// Each child adds one to a counter while it holds the lock, again and
-// again; were two holders ever let through at once, counts would be lost.
+// Each child counts while it holds the lock file.
 [[noreturn]] void CountUnderTheLock(int rounds) {
   for (int i = 0; i < rounds; ++i) {
-    uint16_t lock;
+    uint16_t lock, handle;
     while (DosLockFile("G:\\COUNTER.$LK", lock) != DosOk) {
     }
-    uint16_t handle, done;
-    uint32_t value = 0, position;
     if (DosOpen("G:\\COUNTER.DAT", 0x42, handle) != DosOk) _exit(2);
-    DosRead(handle, &value, sizeof value, done);
-    ++value;
-    DosSeek(handle, 0, 0, position);
-    DosWrite(handle, &value, sizeof value, done);
+    AddOneToCounter(handle);
     DosClose(handle);
     DosClose(lock);
   }
@@ -132,23 +127,7 @@ TEST_P(Guards, ALockFileIsMadeReadableByEveryUserAndTakenWhenReadOnly) {
 }
 
 TEST_P(Guards, TheLockHoldsBetweenProcesses) {
-  tree.Write("COUNTER.DAT", std::string(4, '\0'));
-  const int children = 3, rounds = 300;
-  pid_t pids[children];
-  for (pid_t& pid : pids) {
-    pid = fork();
-    if (pid == 0) CountUnderTheLock(rounds);
-  }
-  for (pid_t pid : pids) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  std::string data = tree.Read("COUNTER.DAT");
-  ASSERT_EQ(data.size(), 4u);
-  uint32_t value;
-  std::memcpy(&value, data.data(), 4);
-  EXPECT_EQ(value, uint32_t(children * rounds));
+  ExpectChildrenKeepEveryCount(tree, "COUNTER.DAT", CountUnderTheLock);
 }
 
 TEST(ExtendedError, TellsASharingRefusalFromAnyOtherDenial) {

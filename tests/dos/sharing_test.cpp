@@ -10,6 +10,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/dos/files.h"
 #include "platform/dos/system.h"
+#include "tests/dos/counter.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -182,42 +183,20 @@ TEST_F(Sharing, AWriterInCompatibilityModeKeepsReadersOut) {
   EXPECT_EQ(Attempt("S:\\SHARED.DAT", 0x02), 'Y') << "compatibility opens share the file";
 }
 
-// Each child adds one to a counter under a deny-all open, again and again;
-// were two opens ever let through at once, updates would be lost.
+// Each child counts under a deny-all open of the counter itself.
 [[noreturn]] void CountUnderDenyAll(int rounds) {
   for (int i = 0; i < rounds; ++i) {
     uint16_t handle;
     while (DosOpen("S:\\COUNTER.DAT", 0x12, handle) != DosOk) {
     }
-    uint32_t value = 0, position;
-    uint16_t done;
-    DosRead(handle, &value, sizeof value, done);
-    ++value;
-    DosSeek(handle, 0, 0, position);
-    DosWrite(handle, &value, sizeof value, done);
+    AddOneToCounter(handle);
     DosClose(handle);
   }
   _exit(0);
 }
 
 TEST_F(Sharing, DenyAllLetsOneOpenInAtATime) {
-  tree.Write("COUNTER.DAT", std::string(4, '\0'));
-  const int children = 3, rounds = 300;
-  pid_t pids[children];
-  for (pid_t& pid : pids) {
-    pid = fork();
-    if (pid == 0) CountUnderDenyAll(rounds);
-  }
-  for (pid_t pid : pids) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  std::string data = tree.Read("COUNTER.DAT");
-  ASSERT_EQ(data.size(), 4u);
-  uint32_t value;
-  std::memcpy(&value, data.data(), 4);
-  EXPECT_EQ(value, uint32_t(children * rounds));
+  ExpectChildrenKeepEveryCount(tree, "COUNTER.DAT", CountUnderDenyAll);
 }
 
 }  // namespace

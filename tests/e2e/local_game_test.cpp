@@ -7,18 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/e2e/headless.h"
 #include "tests/support/node_dir.h"
 
 namespace {
-
-const std::vector<std::string> kHeadless = {"--console=none",    "--clock=virtual@10:00:00",
-                                            "--date=2026-12-22", "--seed=7",
-                                            "--keys=keys.txt",   "--screen=screen.txt"};
-
-std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
 
 TEST(LocalGame, QuitAtOnceShowsBannerAndClosingLines) {
   NodeDir node;

@@ -253,6 +253,17 @@ TEST(TopTenFaults, NodesKilledDuringUpdatesNeverTearTheFilesOrLoseFinishedEntrie
     });
   }
   for (std::thread& t : loops) t.join();
+  // A node killed between putting the list and its colour copy in place
+  // leaves the copy one update behind until the next update: the run ends
+  // with one that is not killed, and the best score of all.
+  {
+    const std::string name = "THE LAST NODE";
+    const int percent = 5 + next++;
+    ListNode node(name, percent);
+    ran[name] = finished[name] = percent;
+    EXPECT_EQ(WaitDoor(StartDoor(node.Dir, node.Start(shared.Path)), 60), 0)
+        << node.Dir.Read(".stderr");
+  }
   done = true;
   reader.join();
 

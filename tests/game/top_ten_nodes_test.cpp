@@ -11,18 +11,10 @@
 #include "flow/door_state.h"
 #include "game/top_ten.h"
 #include "game_fixture.h"
+#include "list_file.h"
 #include "platform/pc/clock.h"
 
 namespace {
-
-const std::string Title = ">>>>>>> QUORIX TRIVIA FOR MORVANE BBS <<<<<<";
-const std::string Heading = "             - Top Ten Review -";
-
-std::string ListFile(const std::vector<std::string>& entries) {
-  std::string bytes = Title + "\r\n" + Heading + "\r\n";
-  for (const std::string& e : entries) bytes += e + "\r\n";
-  return bytes;
-}
 
 int WaitForChild(pid_t pid) {
   int status = 0;

@@ -13,6 +13,7 @@
 #include "flow/run_door.h"
 #include "game/top_ten.h"
 #include "game_fixture.h"
+#include "list_file.h"
 #include "platform/dos/files.h"
 #include "platform/dos/sysop_log.h"
 #include "platform/pc/checkpoint.h"
@@ -21,17 +22,8 @@
 
 namespace {
 
-const std::string Title = ">>>>>>> QUORIX TRIVIA FOR MORVANE BBS <<<<<<";
-const std::string Heading = "             - Top Ten Review -";
-const std::string Placeholder = "  0% .................YOUR NAME COULD BE HERE";
 const std::string Kept = " 90% ........................KEPT..01-01-26";
 const std::string NotSaved = "Your entry could not be saved!";
-
-std::string ListFile(const std::vector<std::string>& entries) {
-  std::string bytes = Title + "\r\n" + Heading + "\r\n";
-  for (const std::string& e : entries) bytes += e + "\r\n";
-  return bytes;
-}
 
 // Enters the list with 15 of 20 right as "New Player" and answers ENTER.
 void EnterSeventyFive() {

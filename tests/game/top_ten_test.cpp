@@ -9,21 +9,13 @@
 #include "game/game_text.h"
 #include "game/top_ten.h"
 #include "game_fixture.h"
+#include "list_file.h"
 #include "platform/dos/files.h"
 #include "platform/pc/clock.h"
 
 namespace {
 
-const std::string Title = ">>>>>>> QUORIX TRIVIA FOR MORVANE BBS <<<<<<";
-const std::string Heading = "             - Top Ten Review -";
-const std::string Placeholder = "  0% .................YOUR NAME COULD BE HERE";
 const uint8_t Enter = 0x0D;
-
-std::string ListFile(const std::vector<std::string>& entries) {
-  std::string bytes = Title + "\r\n" + Heading + "\r\n";
-  for (const std::string& e : entries) bytes += e + "\r\n";
-  return bytes;
-}
 
 std::string Entry(int percent, const std::string& name) {
   std::string p = std::to_string(percent);
