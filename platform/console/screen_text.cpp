@@ -1,8 +1,6 @@
 // The screen as text: what a sysop would read off the monitor, for the
 // screen files that runs and tests leave behind.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 #include "platform/console/cp437.h"
 #include "platform/console/screen.h"
@@ -24,21 +22,15 @@ std::string ScreenText() {
 
 bool WriteScreenFile(const std::string& hostPath) {
   // Written beside the target and renamed, so a reader never sees half a screen.
+  // C stdio rather than a C++ stream: a stream brings the C++ locales into
+  // every node's memory.
   std::string temporary = hostPath + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    std::string text = ScreenText();
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, hostPath, error);
-  if (error) {
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (!out) return false;
+  std::string text = ScreenText();
+  bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0) written = false;
+  if (!written || std::rename(temporary.c_str(), hostPath.c_str()) != 0) {
     std::remove(temporary.c_str());
     return false;
   }

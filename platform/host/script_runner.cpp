@@ -2,7 +2,6 @@
 #include "platform/host/script_runner.h"
 #include "platform/console/screen_text.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "platform/console/screen.h"
@@ -10,6 +9,13 @@
 namespace {
 
 double StepBoundSeconds = 120;
+
+// Seconds to whole milliseconds, to the nearest (by hand: the maths library
+// would be one more shared library in every node's memory for this alone).
+int64_t RoundedMs(double seconds) {
+  double ms = seconds * 1000;
+  return static_cast<int64_t>(ms < 0 ? ms - 0.5 : ms + 0.5);
+}
 
 // A side that is not waiting for anything keeps what it sees; beyond this
 // the oldest part goes, keeping far more than any expect's text.
@@ -37,7 +43,7 @@ std::string Shown(const std::string& text) {
 }
 
 int64_t BoundMs() {
-  return static_cast<int64_t>(std::llround(StepBoundSeconds * 1000));
+  return RoundedMs(StepBoundSeconds);
 }
 
 }  // namespace
@@ -116,7 +122,7 @@ bool ScriptRunner::Step(int64_t now, std::vector<TypedKey>& keys) {
         }
         break;
       case ScriptOp::Wait: {
-        int64_t waitMs = static_cast<int64_t>(std::llround(step.Seconds * 1000));
+        int64_t waitMs = RoundedMs(step.Seconds);
         if (now >= ReachedMs + waitMs) endMs = ReachedMs + waitMs;
         break;
       }
@@ -151,7 +157,7 @@ int64_t ScriptRunner::NextDeadline() const {
     case ScriptOp::Key:
       return ReachedMs + ScriptKeyGapMs;
     case ScriptOp::Wait:
-      return ReachedMs + static_cast<int64_t>(std::llround(step.Seconds * 1000));
+      return ReachedMs + RoundedMs(step.Seconds);
     default:
       return -1;
   }
