@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e_remote/remote_caller.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ size_t Count(const std::string& text, const std::string& what) {
 
 std::string Tail(const std::string& text) {
   return text.substr(text.size() > 300 ? text.size() - 300 : 0);
-}
-
-std::string Repeat(const std::string& step, int times) {
-  std::string s;
-  for (int i = 0; i < times; ++i) s += step;
-  return s;
 }
 
 struct TimeoutCase {

@@ -44,12 +44,6 @@ std::map<std::string, std::vector<std::string>> EventsByNode(const std::string& 
   return events;
 }
 
-std::string Repeat(const std::string& step, int times) {
-  std::string s;
-  for (int i = 0; i < times; ++i) s += step;
-  return s;
-}
-
 struct RunCase {
   const char* Name;
   std::string DoorFile;           // MVDOORS.DAT; empty for none

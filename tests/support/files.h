@@ -6,6 +6,8 @@
 std::string Slurp(const std::string& path);
 // Replaces the file with these bytes.
 void Spit(const std::string& path, const std::string& bytes);
+// The text written times times over (script steps, long names).
+std::string Repeat(const std::string& text, int times);
 // The text as one single-quoted shell word.
 std::string ShellQuote(const std::string& s);
 // Runs the command under the shell and returns what it printed on stdout.
