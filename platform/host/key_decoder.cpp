@@ -162,6 +162,11 @@ void KeyDecoder::Ground(uint8_t byte, std::vector<DecodedKey>& keys) {
     Extended(ScanCtrlTwo, keys);  // Ctrl+@ is the PC's Ctrl+2
   } else if (byte < 0x80) {
     Character(byte, keys);
+  } else if (HighBytes) {
+    // One byte, one character: a Latin-1 é must not start a UTF-8
+    // sequence that takes the next keys with it.
+    uint8_t ch;
+    if (Cp437FromCodePoint(HighBytes[byte - 0x80], ch) && ch >= 0x20) Character(ch, keys);
   } else if (byte >= 0xC2 && byte <= 0xDF) {
     State = Mode::Utf8, CodePoint = byte & 0x1F, MissingBytes = 1, Utf8Length = 2;
   } else if (byte >= 0xE0 && byte <= 0xEF) {

@@ -30,6 +30,11 @@ struct KeyDecoder {
   // Part of a key has come and the rest is awaited.
   bool Waiting() const { return State != Mode::Ground; }
 
+  // The code points of bytes 80h-FFh in the terminal's single-byte
+  // character set (0: no character), for a terminal that is not UTF-8;
+  // nullptr: the terminal speaks UTF-8.
+  const uint32_t* HighBytes = nullptr;
+
   Mode State = Mode::Ground;
   bool AfterCr = false;  // the LF of a CR LF pair is the same Enter
   // The escape sequence in progress.

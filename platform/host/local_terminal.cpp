@@ -72,6 +72,7 @@ struct LocalTerminal : HostAgent {
   bool Utf8 = true;
   enum class GlyphKind : uint8_t { Own, LineDrawing, Ascii };
   GlyphKind Kinds[256] = {};
+  uint32_t HighBytes[128] = {};  // the locale's characters for keys 80h-FFh
   // What the terminal shows now.
   ScreenCell Shadow[ScreenRows][ScreenColumns];
   bool ShadowValid = false;
@@ -97,6 +98,10 @@ struct LocalTerminal : HostAgent {
 
   void SetUpColours();
   void SetUpGlyphs();
+  void ResetDecoder() {
+    Decoder = KeyDecoder{};
+    if (!Utf8) Decoder.HighBytes = HighBytes;
+  }
   void DrawCell(int y, int x, uint8_t ch, attr_t attributes, short pair);
   attr_t Attributes(uint8_t attr, short& pair) const;
   bool ReadInput(SteadyClock::time_point now);
@@ -141,6 +146,12 @@ void LocalTerminal::SetUpGlyphs() {
     } else {
       Kinds[b] = own ? GlyphKind::Own : GlyphKind::Ascii;
     }
+  }
+  for (int b = 0x80; b < 0x100; ++b) {
+    char byte = static_cast<char>(b);
+    wchar_t wide = 0;
+    mbstate_t state{};
+    HighBytes[b - 0x80] = mbrtowc(&wide, &byte, 1, &state) == 1 ? uint32_t(wide) : 0;
   }
 }
 
@@ -386,7 +397,7 @@ bool StartLocalTerminal(std::string& error) {
   Terminal.PaintedBells = BellCount;
   Terminal.LastPaint = {};
   Terminal.ChangedSince = {};
-  Terminal.Decoder = KeyDecoder{};
+  Terminal.ResetDecoder();
   clear();
   Terminal.Paint();
   AddHostAgent(&Terminal);
@@ -425,7 +436,7 @@ void EndLocalWaitLine() {
   Terminal.WaitLine.clear();
   // Keys typed while the door waited, read or not, are not the door's.
   tcflush(STDIN_FILENO, TCIFLUSH);
-  Terminal.Decoder = KeyDecoder{};
+  Terminal.ResetDecoder();
   Terminal.Keys.clear();
   erase();
   Terminal.PaintedVersion = Screen.Version - 1;

@@ -127,6 +127,30 @@ TEST(KeyDecoder, EscapeWaitsForTimeAndSplitSequencesJoin) {
   EXPECT_TRUE(keys.empty());
 }
 
+// A terminal that is not UTF-8 sends one byte a character: a Latin-1 é
+// is that key, not the start of a UTF-8 character taking the next keys.
+TEST(KeyDecoder, ASingleByteTerminalsCharactersAreOneKeyEach) {
+  uint32_t latin1[128];
+  for (int i = 0; i < 128; ++i) latin1[i] = uint32_t(0x80 + i);
+  uint32_t ascii[128] = {};  // LANG=C: no character above 7Fh
+  const struct {
+    const char* Name;
+    const uint32_t* HighBytes;
+    std::vector<DecodedKey> Keys;
+  } cases[] = {
+      {"Latin-1", latin1, {{0x82, 0}, {'1', 0}, {'2', 0}, {0x99, 0}, {'q', 0}}},
+      {"ASCII", ascii, {{'1', 0}, {'2', 0}, {'q', 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    KeyDecoder decoder;
+    decoder.HighBytes = c.HighBytes;
+    std::vector<DecodedKey> keys;
+    for (uint8_t b : {0xE9, 0x31, 0x32, 0xD6, 0x71}) decoder.Feed(b, keys);  // é 1 2 Ö q
+    EXPECT_EQ(keys, c.Keys);
+  }
+}
+
 TEST(KeyDecoder, AnyByteSequenceIsSafe) {
   std::mt19937 random(99);
   KeyDecoder decoder;
