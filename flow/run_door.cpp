@@ -1,9 +1,9 @@
 #include "flow/run_door.h"
-#include "flow/bulletin_path.h"
-#include "flow/command_line.h"
 
 #include <string>
 
+#include "flow/bulletin_path.h"
+#include "flow/command_line.h"
 #include "flow/door_information.h"
 #include "flow/door_state.h"
 #include "flow/status_line.h"
@@ -22,7 +22,6 @@
 namespace {
 
 constexpr const char* QuestionFileName = "QUORIXTG.DAT";
-constexpr const char* LimitsFileName = "QUORIXTG.LMT";
 constexpr int BannerInner = 45;
 
 // The step that headed the exit chain before the door installed its own.

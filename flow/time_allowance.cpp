@@ -1,9 +1,9 @@
 #include "flow/time_allowance.h"
-#include "flow/number_text.h"
 
 #include <string_view>
 
 #include "flow/door_information.h"
+#include "flow/number_text.h"
 #include "flow/run_door.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/system.h"
@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int32_t SecondsPerDay = 86400;
-constexpr const char* LimitsFileName = "QUORIXTG.LMT";
 
 // One line of the limits file: level, comma, minutes. True with the minutes
 // when the level is the caller's and both numbers read.

@@ -4,6 +4,9 @@
 
 #include "flow/door_state.h"
 
+// The limits file, where LookUpTimeLimit finds the caller's minutes.
+constexpr const char* LimitsFileName = "QUORIXTG.LMT";
+
 SecondsOfDay SecondsOfDayNow();
 int32_t ElapsedSeconds(SecondsOfDay since);
 int16_t ElapsedMinutes();

@@ -14,8 +14,6 @@ const ShortText<3> HangUpEscape("\x01\x01\x01");
 
 namespace {
 
-constexpr uint16_t CarrierBase[5] = {0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
-
 constexpr double GuardBeforeEscape = 2.0;
 constexpr int32_t ReplyWaitSeconds = 2;
 constexpr double ReplyPoll = 0.8;
@@ -32,7 +30,7 @@ bool DoorPortValid() {
 
 bool CarrierPresent() {
   if (!DoorPortValid()) return false;
-  return (PortIn(CarrierBase[DoorState.ComPort] + UartMsr) & MsrDcd) != 0;
+  return (PortIn(ComBase[DoorState.ComPort] + UartMsr) & MsrDcd) != 0;
 }
 
 bool CheckCarrier() {
@@ -53,12 +51,17 @@ void WaitSeconds(double span) {
 void SendText(const ShortText<255>& text) {
   // A port that is not open takes nothing; retrying would only spin.
   if (!DoorPortValid() || !PortTable[DoorState.ComPort].IsOpen) return;
-  for (int i = 0; i < text.Length; ++i) {
-    SecondsOfDay t0 = SecondsOfDayNow();
-    while (!PutByte(DoorState.ComPort, text[i])) {
-      if (ElapsedSeconds(t0) > CharacterBoundSeconds) break;
-    }
+  for (int i = 0; i < text.Length; ++i) SendByte(text[i]);
+}
+
+bool SendByte(uint8_t ch) {
+  // The clock is read only when the ring is full.
+  if (PutByte(DoorState.ComPort, ch)) return true;
+  const SecondsOfDay start = SecondsOfDayNow();
+  while (!PutByte(DoorState.ComPort, ch)) {
+    if (ElapsedSeconds(start) > CharacterBoundSeconds) return false;
   }
+  return true;
 }
 
 void SendLine(const ShortText<255>& text) {

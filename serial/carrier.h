@@ -12,6 +12,9 @@ bool CheckCarrier();
 void HangUp();
 void WaitSeconds(double span);
 void SendText(const ShortText<255>& text);
+// One byte into the door's port's output ring, retried while the ring is
+// full for up to 10 seconds of the clock; false when it was dropped.
+bool SendByte(uint8_t ch);
 void SendLine(const ShortText<255>& text);
 // One received byte of the door's port; a value other than '0' when none.
 uint8_t ReadReceived();

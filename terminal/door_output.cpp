@@ -1,8 +1,8 @@
 #include "terminal/door_output.h"
-#include "platform/console/dos_output.h"
 
 #include "flow/door_state.h"
 #include "flow/time_allowance.h"
+#include "platform/console/dos_output.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"
 #include "serial/carrier.h"
@@ -31,7 +31,6 @@ constexpr const char* ResetSequence = "\x1b[00;40m";
 constexpr const char* BlinkSequence = "\x1b[5;m";
 constexpr uint8_t BlinkAttribute = 128;
 constexpr uint8_t LightGrey = 7;
-constexpr int32_t SendBoundSeconds = 10;
 
 }  // namespace
 
@@ -95,11 +94,7 @@ void ResumeOutput() {
 
 void SendCharToCaller(uint8_t ch) {
   if (!DoorState.IsRemote) return;
-  if (PutByte(DoorState.ComPort, ch)) return;
-  const SecondsOfDay start = SecondsOfDayNow();
-  while (!PutByte(DoorState.ComPort, ch)) {
-    if (ElapsedSeconds(start) > SendBoundSeconds) return;
-  }
+  SendByte(ch);
 }
 
 void EchoLocal(uint8_t ch) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/console/cp437.h"
+
 struct Cp437Conversion {
   std::string Bytes;  // the CP437 text
   int Changed = 0;    // characters written as their nearest ASCII (a control as a blank)
@@ -18,11 +20,4 @@ Cp437Conversion NearestCp437(const std::string& utf8);
 // A UTF-8 text without the byte order mark some editors put at its start.
 inline std::string WithoutByteOrderMark(const std::string& text) {
   return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
-}
-
-// Bytes below 20h and 7Fh: the door sends them to the caller as they are,
-// and a terminal acts on them (bell, line ends, ESC sequences, the modem's
-// escape character) instead of showing a glyph.
-inline bool IsControlByte(uint8_t b) {
-  return b < 0x20 || b == 0x7F;
 }

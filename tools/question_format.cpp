@@ -25,7 +25,7 @@ std::string SourceText(const uint8_t* chars, int length) {
   std::string out;
   for (int i = 0; i < length; ++i) {
     const uint8_t b = chars[i];
-    const bool control = b < 0x20 || b == 0x7F;
+    const bool control = IsControlByte(b);
     const bool trailingBlank = b == ' ' && i == length - 1;
     const bool escapeLike = b == '\\' && i + 3 < length && chars[i + 1] == 'x' &&
                             IsHexDigit(chars[i + 2]) && IsHexDigit(chars[i + 3]);

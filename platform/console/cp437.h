@@ -22,3 +22,19 @@ bool DecodeUtf8Char(const std::string& text, size_t& pos, uint32_t& cp);
 // Whether a code point decoded from a UTF-8 sequence of length bytes (1 to
 // 4) is a character: in its shortest form, at most U+10FFFF, no surrogate.
 bool Utf8CodePointValid(uint32_t codePoint, int length);
+
+// Bytes below 20h and 7Fh: the door sends them to the caller as they are,
+// and a terminal acts on them (bell, line ends, ESC sequences, the modem's
+// escape character) instead of showing a glyph.
+inline bool IsControlByte(uint8_t b) {
+  return b < 0x20 || b == 0x7F;
+}
+
+// Every control byte of text shown as '?': a line for the sysop (a message,
+// the log) stays one line and drives no terminal, whatever it quotes.
+inline std::string ControlBytesShown(std::string text) {
+  for (char& c : text) {
+    if (IsControlByte(static_cast<uint8_t>(c))) c = '?';
+  }
+  return text;
+}

@@ -1,6 +1,7 @@
 // The screen's cell buffer and the console's own operations: a window that
 // confines writing, clearing and scrolling, and a cursor relative to it.
 #include "platform/console/screen.h"
+
 #include "platform/console/dos_output.h"
 #include "platform/pc/checkpoint.h"
 

@@ -1,3 +1,4 @@
+#include "platform/console/cp437.h"
 #include "platform/dos/standard_error.h"
 
 #include <cstdio>
@@ -9,10 +10,7 @@ StandardErrorWriter Writer = nullptr;
 }  // namespace
 
 void WriteStandardErrorLine(const std::string& line) {
-  std::string shown = line;
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
+  const std::string shown = ControlBytesShown(line);
   if (Writer) {
     Writer(shown);
     return;

@@ -1,8 +1,6 @@
 // Building the machine from the machine options, and taking it down at exit.
+#include "platform/console/cp437.h"
 #include "platform/host/machine.h"
-#include "platform/console/screen_text.h"
-#include "platform/dos/dos_names.h"
-#include "platform/host/keyboard_script.h"
 
 #include <climits>
 #include <cstdio>
@@ -17,6 +15,8 @@
 
 #include "platform/console/adapter.h"
 #include "platform/console/screen.h"
+#include "platform/console/screen_text.h"
+#include "platform/dos/dos_names.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/files.h"
 #include "platform/dos/params.h"
@@ -25,6 +25,7 @@
 #include "platform/dos/system.h"
 #include "platform/host/com_lines.h"
 #include "platform/host/host_pump.h"
+#include "platform/host/keyboard_script.h"
 #include "platform/host/local_terminal.h"
 #include "platform/host/machine_options.h"
 #include "platform/host/machine_stop.h"
@@ -51,10 +52,8 @@ void HoldErrorLine(const std::string& line) {
 // One line on standard error, whatever the arguments quoted in it hold.
 bool Refuse(const std::string& line, int& exitCode) {
   constexpr size_t MaxLine = 300;
-  std::string shown = line.size() > MaxLine ? line.substr(0, MaxLine) + "..." : line;
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
+  const std::string shown =
+      ControlBytesShown(line.size() > MaxLine ? line.substr(0, MaxLine) + "..." : line);
   std::fprintf(stderr, "%s\n", shown.c_str());
   exitCode = MachineErrorExit;
   constexpr std::string_view Program = "quorixtg: ";

@@ -1,4 +1,5 @@
 // Parsing the machine options into MachineOptions.
+#include "platform/console/cp437.h"
 #include "platform/host/machine_options.h"
 
 #include <cstdlib>
@@ -21,10 +22,7 @@ std::string Quoted(const std::string& arg) {
 // Control characters in a quoted argument would break the one line (or
 // drive the terminal), so they show as '?'.
 bool Fail(std::string& error, const std::string& what) {
-  error = "quorixtg: " + what + "; see --help";
-  for (char& c : error) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
+  error = ControlBytesShown("quorixtg: " + what + "; see --help");
   return false;
 }
 

@@ -1,12 +1,12 @@
 // A noted request to end the run, carried out by the pump.
 #include "platform/host/machine_stop.h"
-#include "platform/host/host_pump.h"
 
 #include <csignal>
 #include <cstdio>
 
 #include "platform/dos/exit.h"
 #include "platform/dos/sysop_log.h"
+#include "platform/host/host_pump.h"
 #include "platform/host/signals.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/interrupts.h"

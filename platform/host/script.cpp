@@ -1,4 +1,5 @@
 // Reading a script: one step a line, "FILE:LINE: ..." for every fault.
+#include "platform/console/cp437.h"
 #include "platform/host/script.h"
 
 #include <cstdio>
@@ -16,10 +17,7 @@ constexpr double MaxWaitSeconds = 86400;
 // Text quoted from the script shows control characters as '?', so the
 // message stays one line.
 bool Fault(const std::string& name, int line, const std::string& what, std::string& error) {
-  error = name + ":" + std::to_string(line) + ": " + what;
-  for (char& c : error) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
+  error = ControlBytesShown(name + ":" + std::to_string(line) + ": " + what);
   return false;
 }
 

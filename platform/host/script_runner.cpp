@@ -1,10 +1,11 @@
 // The script runner: one step at a time, on the machine clock.
 #include "platform/host/script_runner.h"
-#include "platform/console/screen_text.h"
 
 #include <cstdio>
 
+#include "platform/console/cp437.h"
 #include "platform/console/screen.h"
+#include "platform/console/screen_text.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ std::string Shown(const std::string& text) {
       out += "\\r";
     } else if (c == '\n') {
       out += "\\n";
-    } else if (c < 0x20 || c == 0x7F) {
+    } else if (IsControlByte(c)) {
       static const char* Hex = "0123456789abcdef";
       out += "\\x";
       out += Hex[c >> 4];
@@ -95,7 +96,7 @@ bool ScriptRunner::Step(int64_t now, std::vector<TypedKey>& keys) {
         } else {
           size_t keep = step.Text.size() - 1;
           ScanFrom = SeenText.size() > keep ? SeenText.size() - keep : 0;
-          if (now - ReachedMs >= BoundMs()) {
+          if (now >= DueMs()) {
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%g", StepBoundSeconds);
             return Fail("expect \"" + Shown(step.Text) + "\" not seen in " + seconds +
@@ -105,27 +106,24 @@ bool ScriptRunner::Step(int64_t now, std::vector<TypedKey>& keys) {
         break;
       }
       case ScriptOp::Send:
-        while (KeysTyped < step.Text.size() &&
-               now >= ReachedMs + ScriptKeyGapMs * static_cast<int64_t>(KeysTyped + 1)) {
+        if (step.Text.empty()) endMs = ReachedMs;
+        while (KeysTyped < step.Text.size() && now >= DueMs()) {
+          const int64_t typedMs = DueMs();
           keys.push_back({static_cast<uint8_t>(step.Text[KeysTyped]), 0});
           ++KeysTyped;
           did = true;
-        }
-        if (KeysTyped == step.Text.size()) {
-          endMs = ReachedMs + ScriptKeyGapMs * static_cast<int64_t>(KeysTyped);
+          if (KeysTyped == step.Text.size()) endMs = typedMs;
         }
         break;
       case ScriptOp::Key:
-        if (now >= ReachedMs + ScriptKeyGapMs) {
+        if (now >= DueMs()) {
           keys.push_back({0, static_cast<uint8_t>(step.ScanCode)});
-          endMs = ReachedMs + ScriptKeyGapMs;
+          endMs = DueMs();
         }
         break;
-      case ScriptOp::Wait: {
-        int64_t waitMs = RoundedMs(step.Seconds);
-        if (now >= ReachedMs + waitMs) endMs = ReachedMs + waitMs;
+      case ScriptOp::Wait:
+        if (now >= DueMs()) endMs = DueMs();
         break;
-      }
       case ScriptOp::HangUp:
         HangUpDone = true;
         Stop();
@@ -146,19 +144,22 @@ bool ScriptRunner::Step(int64_t now, std::vector<TypedKey>& keys) {
   return did;
 }
 
-int64_t ScriptRunner::NextDeadline() const {
-  if (Finished() || !Reached) return -1;
+int64_t ScriptRunner::DueMs() const {
   const ScriptStep& step = Steps[Index];
   switch (step.Op) {
     case ScriptOp::Expect:
       return ReachedMs + BoundMs();
     case ScriptOp::Send:
-      return ReachedMs + ScriptKeyGapMs * static_cast<int64_t>(KeysTyped + 1);
     case ScriptOp::Key:
-      return ReachedMs + ScriptKeyGapMs;
+      return ReachedMs + ScriptKeyGapMs * static_cast<int64_t>(KeysTyped + 1);
     case ScriptOp::Wait:
       return ReachedMs + RoundedMs(step.Seconds);
     default:
       return -1;
   }
+}
+
+int64_t ScriptRunner::NextDeadline() const {
+  if (Finished() || !Reached) return -1;
+  return DueMs();
 }

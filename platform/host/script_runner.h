@@ -41,6 +41,11 @@ struct ScriptRunner {
 
  private:
   bool Fail(const std::string& what);
+  // When the current step next acts without new output: its next key is
+  // typed (send, key), its wait ends (wait), it gives up (expect); -1 for
+  // a step that acts at once. Step and NextDeadline both go by it, so the
+  // idle pump never sleeps past a step.
+  int64_t DueMs() const;
 
   std::vector<ScriptStep> Steps;
   std::string Name;

@@ -1,6 +1,7 @@
 // Each line is put together first and then written with one write() on a
 // descriptor opened with O_APPEND, so that lines from nodes sharing the
 // file never mix and never overwrite each other.
+#include "platform/console/cp437.h"
 #include "platform/host/sysop_log_file.h"
 
 #include <cerrno>
@@ -32,10 +33,7 @@ std::string Now() {
 }
 
 void WriteLogLine(const std::string& event) {
-  std::string line = Now() + " " + NodeFolder + " " + event;
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
+  std::string line = ControlBytesShown(Now() + " " + NodeFolder + " " + event);
   if (line.size() > MaxLogLine) {
     size_t cut = MaxLogLine - 3;
     while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;

@@ -2,6 +2,7 @@
 // rest, never a control byte, and a count of what changed.
 #include <gtest/gtest.h>
 
+#include "platform/console/cp437.h"
 #include "text/nearest_cp437.h"
 
 namespace {
