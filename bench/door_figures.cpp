@@ -53,6 +53,7 @@ pid_t SpawnRemote(const std::string& dir, int doorFd) {
 void StartToFirstByte(Setup setup) {
   std::vector<double> door, ref;
   std::string dir = MakeNode(true);
+  WriteReferenceAnswers(dir, "!", "]? ");
   for (int i = 0; i < 15; ++i) {
     for (int which = 0; which < 2; ++which) {
       Node node;
@@ -60,7 +61,7 @@ void StartToFirstByte(Setup setup) {
       if (which == 0)
         StartDoor(node, dir, setup);
       else
-        StartReference(node, dir, setup, "!", "]? ");
+        StartReference(node, dir, setup);
       pollfd p{node.Caller, POLLIN, 0};
       poll(&p, 1, 5000);
       (which == 0 ? door : ref).push_back(Ms(Clock::now() - t0));
@@ -134,7 +135,9 @@ void Latencies(Setup setup, Node& door, Node& ref) {
     Row(SetupName(setup), "the door left an answer unanswered", "", "", "", "", "MISSED");
     return;
   }
-  StartReference(ref, MakeNode(false), setup, doorBack.Reply, doorBack.NextScreen);
+  std::string refDir = MakeNode(false);
+  WriteReferenceAnswers(refDir, doorBack.Reply, doorBack.NextScreen);
+  StartReference(ref, refDir, setup);
   if (ReadUntil(ref.Caller, "]? ").find("]? ") == std::string::npos ||
       !Answer(ref.Caller, 100, false, refBack) || !Answer(ref.Caller, 60, true, refQuiet)) {
     Row(SetupName(setup), "the reference left an answer unanswered", "", "", "", "", "MISSED");
@@ -196,7 +199,7 @@ void WholeRun() {
   std::vector<double> remote;
   bool okRemote = true;
   for (int i = 0; i < 15; ++i) {
-    auto [caller, doorEnd] = TcpPair();
+    auto [caller, doorEnd] = CallerAndDoor();
     auto t0 = Clock::now();
     pid_t pid = SpawnRemote(remoteDir, doorEnd);
     close(doorEnd);
@@ -353,12 +356,13 @@ void ManyNodes(int count) {
   for (auto& d : doors) ReadUntil(d->Caller, "]? ");
   // The reference starts among them too.
   std::string refDir = MakeNode(false);
+  WriteReferenceAnswers(refDir, "!", "]? ");
   std::vector<double> refFirstByte;
   Node ref;
   for (int i = 0; i < 15; ++i) {
     ref.End();
     auto t0 = Clock::now();
-    StartReference(ref, refDir, Setup::RemoteHeadless, "!", "]? ");
+    StartReference(ref, refDir, Setup::RemoteHeadless);
     pollfd p{ref.Caller, POLLIN, 0};
     poll(&p, 1, 5000);
     refFirstByte.push_back(Ms(Clock::now() - t0));

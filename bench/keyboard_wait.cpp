@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/door_nodes.h"
 #include "platform/console/keyboard.h"
 #include "platform/dos/system.h"
 #include "platform/host/host_pump.h"
@@ -42,10 +43,7 @@ int64_t MonoNs() {
 }
 
 long long CpuNs(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = 0;
-  in >> ns;
-  return ns;
+  return nodes::CpuAndRuns(pid).first;
 }
 
 void Report(int64_t ns) {
@@ -165,12 +163,7 @@ std::vector<double> KeyLatencies(Child& child) {
   return ms;
 }
 
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1,
-                    static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
-}
+using nodes::Percentile;
 
 void Row(const std::string& figure, double value, double reference, const char* unit,
          const char* goalText, bool met) {

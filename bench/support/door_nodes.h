@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/tcp_pair.h"
+
 namespace nodes {
 
 using Clock = std::chrono::steady_clock;
@@ -62,23 +64,10 @@ inline std::string MakeNode(bool remote) {
 }
 
 // A connected TCP pair over loopback: {caller's end, door's end}.
-inline std::pair<int, int> TcpPair() {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  listen(listener, 1);
-  socklen_t len = sizeof addr;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  int caller = socket(AF_INET, SOCK_STREAM, 0);
-  connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  int door = accept(listener, nullptr, nullptr);
-  close(listener);
-  int one = 1;
-  setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  setsockopt(door, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return {caller, door};
+inline std::pair<int, int> CallerAndDoor() {
+  int fds[2] = {-1, -1};
+  TcpPair(fds);
+  return {fds[1], fds[0]};
 }
 
 // A pty as a sysop's terminal of 80 by 25, read and thrown away as fast as
@@ -238,7 +227,7 @@ inline void StartDoor(Node& node, const std::string& dir, Setup setup) {
     node.Pid = SpawnProgram(dir, QX_BINARY, {"--console=none", "--keys=keys.txt", "/L"}, -1, -1);
     return;
   }
-  auto [caller, doorEnd] = TcpPair();
+  auto [caller, doorEnd] = CallerAndDoor();
   node.Caller = caller;
   std::string console = setup == Setup::RemoteTerminal ? "--console=tty" : "--console=none";
   node.Pid = SpawnProgram(dir, QX_BINARY, {console, "--com1=socket:3"}, doorEnd, ttyFd);
@@ -254,18 +243,21 @@ inline bool StartRemoteGame(Node& node, const std::string& dir, Setup setup) {
   return ReadUntil(node.Caller, "]? ").find("]? ") != std::string::npos;
 }
 
-// The reference in dir answering with the door's reply and screen, its
-// caller connected.
-inline void StartReference(Node& node, const std::string& dir, Setup setup,
-                           const std::string& reply, const std::string& screen) {
+// What the reference in dir answers with: the door's reply and screen.
+inline void WriteReferenceAnswers(const std::string& dir, const std::string& reply,
+                                  const std::string& screen) {
   std::ofstream(dir + "/reply.bin", std::ios::binary) << reply;
   std::ofstream(dir + "/screen.bin", std::ios::binary) << screen;
+}
+
+// The reference in dir (its answers written), its caller connected.
+inline void StartReference(Node& node, const std::string& dir, Setup setup) {
   int ttyFd = -1;
   if (setup == Setup::RemoteTerminal) {
     node.Terminal = std::make_unique<SysopTerminal>();
     ttyFd = node.Terminal->Slave;
   }
-  auto [caller, end] = TcpPair();
+  auto [caller, end] = CallerAndDoor();
   node.Caller = caller;
   node.Pid = SpawnProgram(dir, QX_REFERENCE_DOOR, {"reply.bin", "screen.bin"}, end, ttyFd, true);
   close(end);

@@ -12,26 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/tcp_pair.h"
 #include "platform/host/com_lines.h"
-
-// A loopback TCP connection: [0] the line's end, [1] the peer's.
-inline bool TcpPair(int fds[2]) {
-  int server = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  if (bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(server, 1) != 0)
-    return false;
-  getsockname(server, reinterpret_cast<sockaddr*>(&a), &length);
-  fds[1] = socket(AF_INET, SOCK_STREAM, 0);
-  if (connect(fds[1], reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
-  fds[0] = accept(server, nullptr, nullptr);
-  close(server);
-  int on = 1;
-  setsockopt(fds[0], IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  return fds[0] >= 0;
-}
 
 // A loopback pair with COM1 attached to its line end (raw unless the flags
 // say otherwise); false, with the benchmark skipped and the reason given,
