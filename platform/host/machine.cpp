@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -56,10 +55,7 @@ bool Refuse(const std::string& line, int& exitCode) {
       ControlBytesShown(line.size() > MaxLine ? line.substr(0, MaxLine) + "..." : line);
   std::fprintf(stderr, "%s\n", shown.c_str());
   exitCode = MachineErrorExit;
-  constexpr std::string_view Program = "quorixtg: ";
-  std::string_view reason(shown);
-  if (reason.substr(0, Program.size()) == Program) reason.remove_prefix(Program.size());
-  NoteRunFailure("error: " + std::string(reason));
+  NoteRunFailure(ErrorReason(shown));
   LogRunEnd(exitCode);
   return false;
 }

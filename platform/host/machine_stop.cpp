@@ -8,6 +8,7 @@
 #include "platform/dos/sysop_log.h"
 #include "platform/host/host_pump.h"
 #include "platform/host/signals.h"
+#include "platform/host/sysop_log_file.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/interrupts.h"
 
@@ -52,7 +53,7 @@ void CarryOutMachineStop() {
   if (!StopRequested) return;
   StopRequested = false;
   Stopping = true;
-  NoteRunFailure(StopMessage.empty() ? SignalReason(StopCode) : "error: " + StopMessage);
+  NoteRunFailure(StopMessage.empty() ? SignalReason(StopCode) : ErrorReason(StopMessage));
   if (!StopMessage.empty()) {
     std::fprintf(stderr, "%s\n", StopMessage.c_str());
     std::fflush(stderr);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,6 +48,13 @@ void WriteLogLine(const std::string& event) {
 }
 
 }  // namespace
+
+std::string ErrorReason(const std::string& line) {
+  constexpr std::string_view Program = "quorixtg: ";
+  std::string_view what(line);
+  if (what.substr(0, Program.size()) == Program) what.remove_prefix(Program.size());
+  return "error: " + std::string(what);
+}
 
 bool OpenSysopLog(const std::string& path, std::string& error) {
   // O_NONBLOCK: a FIFO with no reader fails here instead of hanging the node.

@@ -8,3 +8,7 @@
 // with one line in error when it cannot be opened or is not a regular file.
 // The node folder is the current directory at this call.
 bool OpenSysopLog(const std::string& path, std::string& error);
+
+// A line for standard error ("quorixtg: what") as the log's end reason
+// ("error: what").
+std::string ErrorReason(const std::string& line);
