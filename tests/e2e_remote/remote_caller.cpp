@@ -175,7 +175,7 @@ bool ProcessRunning(pid_t pid) {
 }
 
 std::string CaptureWithColours(const Tmux& term) {
-  return RunShell("tmux capture-pane -e -p -t " + term.Name + " 2>/dev/null");
+  return RunShell(term.Command("capture-pane -e -p -t " + term.Name) + " 2>/dev/null");
 }
 
 std::string ShellCommand(const std::vector<std::string>& argv) {

@@ -99,23 +99,32 @@ std::string GameScript(char colourKey, int answers, char answerKey) {
 Tmux::Tmux(const std::string& command, const std::string& workDir, int columns, int rows) {
   static int counter = 0;
   Name = "qx" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+  // A server of its own: a server that others share exits when its last
+  // session ends, and a session started just then is lost with it.
+  socket_ = workDir + "/.tmux-" + Name;
   std::string wrapped = "cd " + ShellQuote(workDir) + " && " + command + "; echo $? > " +
                         ShellQuote(workDir + "/.tmux-exit-" + Name) + "; sleep 0.2";
-  RunShell("tmux new-session -d -s " + Name + " -x " + std::to_string(columns) + " -y " +
-           std::to_string(rows) + " " + ShellQuote(wrapped) + " 2>&1");
+  RunShell(Command("new-session -d -s " + Name + " -x " + std::to_string(columns) + " -y " +
+                   std::to_string(rows) + " " + ShellQuote(wrapped)) +
+           " 2>&1");
   exitFile_ = workDir + "/.tmux-exit-" + Name;
 }
 
 Tmux::~Tmux() {
-  RunShell("tmux kill-session -t " + Name + " 2>/dev/null");
+  RunShell(Command("kill-server") + " 2>/dev/null");
+  unlink(socket_.c_str());
+}
+
+std::string Tmux::Command(const std::string& what) const {
+  return "tmux -S " + ShellQuote(socket_) + " -f /dev/null " + what;
 }
 
 std::string Tmux::Capture() const {
-  return RunShell("tmux capture-pane -p -t " + Name + " 2>/dev/null");
+  return RunShell(Command("capture-pane -p -t " + Name) + " 2>/dev/null");
 }
 
 void Tmux::SendKeys(const std::vector<std::string>& keys) const {
-  std::string cmd = "tmux send-keys -t " + Name;
+  std::string cmd = Command("send-keys -t " + Name);
   for (const std::string& k : keys) cmd += " " + ShellQuote(k);
   RunShell(cmd + " 2>/dev/null");
 }
@@ -130,7 +139,7 @@ bool Tmux::WaitFor(const std::string& text, int boundSeconds) const {
 }
 
 bool Tmux::Alive() const {
-  return RunShell("tmux has-session -t " + Name + " 2>/dev/null && echo yes").find("yes") == 0;
+  return RunShell(Command("has-session -t " + Name) + " 2>/dev/null && echo yes").find("yes") == 0;
 }
 
 int Tmux::WaitExit(int boundSeconds) const {

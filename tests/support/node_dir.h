@@ -46,7 +46,8 @@ std::string CrLf(const std::vector<std::string>& lines);
 // at the next question.
 std::string GameScript(char colourKey, int answers, char answerKey);
 
-// A real terminal: a tmux session of 80 x 25 running a command.
+// A real terminal: a tmux session of 80 x 25 running a command, on a tmux
+// server of its own whose socket lies in the work directory.
 struct Tmux {
   std::string Name;
   explicit Tmux(const std::string& command, const std::string& workDir, int columns = 80,
@@ -57,10 +58,13 @@ struct Tmux {
   // Waits (bounded) until the pane shows the text; false when it never does.
   bool WaitFor(const std::string& text, int boundSeconds = 30) const;
   bool Alive() const;
+  // The tmux command line for this session's server.
+  std::string Command(const std::string& what) const;
   // The exit code of the command once it has ended (bounded wait), or -1.
   int WaitExit(int boundSeconds = 30) const;
 
  private:
+  std::string socket_;
   std::string exitFile_;
 };
 
