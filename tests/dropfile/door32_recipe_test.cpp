@@ -14,6 +14,7 @@
 #include <chrono>
 #include <string>
 
+#include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/node_dir.h"
 
@@ -112,19 +113,15 @@ TEST(Door32Recipe, RunsForSocketAndSerialCallers) {
       ASSERT_GE(door, 0);
     }
     std::string path = bin.Path + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
-    pid_t pid = fork();
-    if (pid == 0) {
+    ChildStart start;
+    start.Dir = node.Path;
+    start.Argv = {"/bin/sh", "node-door32"};
+    start.ErrFile = ".stderr";
+    start.InChild = [door, &path] {
       dup2(door, CallerDescriptor);  // inherited: dup2 clears close-on-exec
-      if (chdir(node.Path.c_str()) != 0) _exit(126);
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(err, 2);
       setenv("PATH", path.c_str(), 1);
-      execl("/bin/sh", "sh", "node-door32", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    };
+    pid_t pid = StartChild(start);
     close(door);
     Caller player{caller, ""};
     EXPECT_TRUE(player.ReadUntil("[y/n]")) << player.Seen;

@@ -13,8 +13,9 @@
 
 #include <string>
 
-#include "tests/support/node_dir.h"
 #include "tests/e2e_remote/remote_caller.h"
+#include "tests/support/child.h"
+#include "tests/support/node_dir.h"
 
 namespace {
 
@@ -48,17 +49,11 @@ TEST(Handover, TheCallerGoesBackToTheBbsWhenTheDoorEnds) {
   close(listener);
   ASSERT_GE(bbsCopy, 0);
 
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(node.Path.c_str()) != 0) _exit(126);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    dup2(bbsCopy, 3);
-    execl(QX_BINARY, QX_BINARY, "--console=none", "--com1=socket:3,raw", nullptr);
-    _exit(127);
-  }
+  ChildStart start;
+  start.Dir = node.Path;
+  start.Argv = {QX_BINARY, "--console=none", "--com1=socket:3,raw"};
+  start.InChild = [bbsCopy] { dup2(bbsCopy, 3); };
+  pid_t pid = StartChild(start);
   ASSERT_NE(ReadUntil(caller, "[y/n]").find("[y/n]"), std::string::npos);
   ASSERT_EQ(write(caller, "n", 1), 1);
   ASSERT_NE(ReadUntil(caller, "]? ").find("]? "), std::string::npos);

@@ -1,5 +1,6 @@
 #include "tests/e2e_remote/remote_caller.h"
 
+#include "tests/support/child.h"
 #include "tests/support/read_until.h"
 
 #include <arpa/inet.h>
@@ -132,24 +133,14 @@ std::vector<std::string> DoorArgv(const std::vector<std::string>& args) {
 
 pid_t StartProgram(const NodeDir& node, const std::vector<std::string>& argvIn, int inFd, int outFd,
                    bool newSession) {
-  std::string errPath = node.File(".stderr");
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (newSession) setsid();
-    if (chdir(node.Path.c_str()) != 0) _exit(126);
-    int devNull = open("/dev/null", O_RDWR);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(inFd >= 0 ? inFd : devNull, 0);
-    dup2(outFd >= 0 ? outFd : devNull, 1);
-    dup2(err, 2);
-    std::vector<std::string> copy = argvIn;
-    std::vector<char*> argv;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
+  ChildStart start;
+  start.Dir = node.Path;
+  start.Argv = argvIn;
+  start.In = inFd >= 0 ? inFd : NullFd;
+  start.Out = outFd >= 0 ? outFd : NullFd;
+  start.ErrFile = ".stderr";
+  start.NewSession = newSession;
+  return StartChild(start);
 }
 
 int WaitDoor(pid_t pid, int boundSeconds) {

@@ -13,6 +13,7 @@
 
 #include "tests/faults/door_process.h"
 #include "tests/faults/phases.h"
+#include "tests/support/child.h"
 
 namespace {
 
@@ -93,13 +94,12 @@ TEST(SignalPhases, HangUpSignalOnAStdioLineIsALostCarrier) {
                "exec \"$1\" --console=none --seed=5 --screen=screen.txt --com1=stdio "
                "<&" +
                    std::to_string(caller.Door) + " >&" + std::to_string(caller.Door) + "\n");
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(node.Path.c_str()) != 0) _exit(126);
-      fcntl(caller.Door, F_SETFD, 0);
-      execl("/bin/sh", "sh", "run.sh", QX_BINARY, static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    ChildStart start;
+    start.Dir = node.Path;
+    start.Argv = {"/bin/sh", "run.sh", QX_BINARY};
+    start.In = start.Out = start.Err = KeepFd;
+    start.Inherit = {caller.Door};
+    pid_t pid = StartChild(start);
     caller.CloseDoorEnd();
     bool reached = CallerReaches(caller, phase);
     kill(pid, SIGHUP);

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/node_dir.h"
 
@@ -38,23 +39,16 @@ int RunAndSignal(const Node& node, const std::vector<std::string>& extra,
                  const std::vector<int>& signals) {
   int input[2];
   if (pipe(input) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(node.Path.c_str()) != 0) _exit(90);
-    dup2(input[0], STDIN_FILENO);
-    int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, STDOUT_FILENO);
-    close(input[1]);
-    std::vector<std::string> args = {QX_BINARY, "--console=none", "--keys=keys.txt",
-                                     "--screen=screen.txt"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    args.push_back("/L");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(QX_BINARY, argv.data());
-    _exit(91);
-  }
+  ChildStart start;
+  start.Dir = node.Path;
+  start.Argv = {QX_BINARY, "--console=none", "--keys=keys.txt", "--screen=screen.txt"};
+  start.Argv.insert(start.Argv.end(), extra.begin(), extra.end());
+  start.Argv.push_back("/L");
+  start.In = input[0];
+  start.OutFile = "out.txt";
+  start.Err = KeepFd;
+  start.InChild = [&input] { close(input[1]); };
+  pid_t pid = StartChild(start);
   close(input[0]);
   // Bounded: a door that never comes up fails the test instead of hanging it.
   for (int i = 0; i < 3000 && !Exists(node.Path + "/up.txt"); ++i) usleep(10000);
@@ -110,23 +104,13 @@ TEST(SignalsBinary, EndTheRunWithTheirCodeAfterTheExitChain) {
 // Runs the binary to its end with standard input from /dev/null; its
 // standard output and error land in out.txt and err.txt of the node.
 int RunToEnd(const Node& node, const std::vector<std::string>& options) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(node.Path.c_str()) != 0) _exit(90);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    std::vector<std::string> args = {QX_BINARY};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(QX_BINARY, argv.data());
-    _exit(91);
-  }
+  ChildStart start;
+  start.Dir = node.Path;
+  start.Argv = {QX_BINARY};
+  start.Argv.insert(start.Argv.end(), options.begin(), options.end());
+  start.OutFile = "out.txt";
+  start.ErrFile = "err.txt";
+  pid_t pid = StartChild(start);
   int status = 0;
   for (int i = 0; i < 6000; ++i) {
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

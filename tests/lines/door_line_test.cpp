@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/child.h"
 #include "tests/support/node_dir.h"
 
 namespace {
@@ -38,18 +39,14 @@ Call RunDoorWithCaller(const Node& node, const std::string& flags, const std::st
   Call call;
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return call;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[1]);
-    if (chdir(node.Path.c_str()) != 0) _exit(120);
-    int devNull = open("/dev/null", O_RDWR);
-    dup2(devNull, 0);
-    dup2(devNull, 1);
-    std::string line = "--com1=socket:" + std::to_string(fds[0]) + flags;
-    execl(QX_BINARY, QX_BINARY, "--console=none", "--clock=virtual@10:00:00", "--date=2026-12-22",
-          "--seed=3", line.c_str(), static_cast<char*>(nullptr));
-    _exit(121);
-  }
+  ChildStart start;
+  start.Dir = node.Path;
+  start.Argv = {
+      QX_BINARY,           "--console=none", "--clock=virtual@10:00:00",
+      "--date=2026-12-22", "--seed=3",       "--com1=socket:" + std::to_string(fds[0]) + flags};
+  start.Err = KeepFd;
+  start.InChild = [&fds] { close(fds[1]); };
+  pid_t pid = StartChild(start);
   close(fds[0]);
   char buffer[4096];
   // A bound on real time, so that a hang fails instead of waiting forever.
@@ -117,19 +114,19 @@ TEST(DoorLine, StdioPtyCallerAndTheBbsHangUpSignal) {
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
   std::string slaveName = ptsname(master);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
+  ChildStart start;
+  start.Dir = node.Path;
+  start.Argv = {QX_BINARY,           "--console=none", "--clock=virtual@10:00:00",
+                "--date=2026-12-22", "--seed=3",       "--com1=stdio"};
+  start.NewSession = true;
+  start.InChild = [&slaveName] {
+    // Opened in the new session: the pty becomes the door's terminal.
     int slave = open(slaveName.c_str(), O_RDWR);
-    if (slave < 0 || chdir(node.Path.c_str()) != 0) _exit(120);
+    if (slave < 0) _exit(120);
     dup2(slave, 0);
     dup2(slave, 1);
-    int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, 2);
-    execl(QX_BINARY, QX_BINARY, "--console=none", "--clock=virtual@10:00:00", "--date=2026-12-22",
-          "--seed=3", "--com1=stdio", static_cast<char*>(nullptr));
-    _exit(121);
-  }
+  };
+  pid_t pid = StartChild(start);
   std::string seen;
   char buffer[4096];
   for (int i = 0; i < 300 && seen.find("Enter Answer") == std::string::npos; ++i) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child.h"
 #include "tests/support/door_file.h"
 #include "tests/support/files.h"
 #include "tests/support/node_dir.h"
@@ -40,21 +41,13 @@ std::string DoorFile() {
 // Runs the door in the node; a run that outlives the bound is killed and
 // reported as -1.
 int RunDoorIn(const Node& node, const std::vector<std::string>& args, int boundSeconds = 60) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(node.Path.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    std::string binary = QX_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    freopen("/dev/null", "r", stdin);
-    freopen((node.Path + "/stderr.txt").c_str(), "w", stderr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  return WaitChild(pid, boundSeconds);
+  ChildStart start;
+  start.Dir = node.Path;
+  start.Argv = {QX_BINARY};
+  start.Argv.insert(start.Argv.end(), args.begin(), args.end());
+  start.Out = KeepFd;
+  start.ErrFile = "stderr.txt";
+  return WaitChild(StartChild(start), boundSeconds);
 }
 
 struct RemoteCase {

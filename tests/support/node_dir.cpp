@@ -1,4 +1,5 @@
 #include "tests/support/node_dir.h"
+#include "tests/support/child.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -37,27 +38,14 @@ bool NodeDir::Exists(const std::string& name) const {
 
 pid_t StartQuorix(const NodeDir& dir, const std::vector<std::string>& args,
                   const std::function<void()>& inChild) {
-  std::string outPath = dir.File(".stdout"), errPath = dir.File(".stderr");
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.Path.c_str()) != 0) _exit(126);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (inChild) inChild();
-    std::vector<char*> argv;
-    std::string binary = QX_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  return pid;
+  ChildStart start;
+  start.Dir = dir.Path;
+  start.Argv = {QX_BINARY};
+  start.Argv.insert(start.Argv.end(), args.begin(), args.end());
+  start.OutFile = ".stdout";
+  start.ErrFile = ".stderr";
+  start.InChild = inChild;
+  return StartChild(start);
 }
 
 int WaitChild(pid_t pid, int boundSeconds) {
