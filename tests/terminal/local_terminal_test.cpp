@@ -203,6 +203,10 @@ TEST_F(TmuxTest, TerminalsThatCannotShowTheScreenAreRefused) {
     ASSERT_TRUE(tmux.WaitForFile(tmux.Dir + "/keys")) << c.term;
     EXPECT_EQ(Slurp(tmux.Dir + "/keys"), c.error);
     tmux.Run("kill-server > /dev/null 2>&1");
+    // The next case on a server of its own: the one just killed may still
+    // be on its way out under the old name, and would take a new session
+    // with it.
+    tmux.Socket += "-next";
   }
 }
 
