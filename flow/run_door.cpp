@@ -94,10 +94,8 @@ void StartUp() {
   if (DoorState.BulletinBase.Empty()) {
     DoorState.BulletinPathGiven = false;
     DoorState.BulletinBase = "QUORIXTG";
-    DoorState.BulletinExt = ".TOP";
-  } else {
-    DoorState.BulletinExt = ".BBS";
   }
+  DoorState.BulletinExt = TopTenExtension();
   CheckBulletinPath();
   DoorState.GameTitle = ">>>>>>> QUORIX TRIVIA FOR MORVANE BBS <<<<<<";
   DoorState.UsageLine = "QUORIXTG /L /P C:\\MV\\DISPLAY\\DORBUL1";

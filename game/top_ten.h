@@ -41,6 +41,8 @@ uint16_t ReadOrCreateTopTenFile();
 bool TakeCurrentTopTen();
 // BulletinBase with the top-ten file's extension.
 ShortText<255> TopTenFileName();
+// The list file's extension: ".BBS" beside a base given with /P, else ".TOP".
+const char* TopTenExtension();
 
 // The update lock: one node at a time takes the list from the file, adds
 // its entry and puts the new files in place. Held through a lock file of

@@ -91,7 +91,7 @@ const char* StoreEntry(const ShortText<255>& entry, uint8_t percent) {
   // place one right after the other: the colour copy can lag the list only
   // for a node killed between the two steps, until the next update.
   const bool bulletin = WriteTemporary(".$CL", true);
-  if (!PutInPlace(".$TT", DoorState.BulletinPathGiven ? ".BBS" : ".TOP")) {
+  if (!PutInPlace(".$TT", TopTenExtension())) {
     if (bulletin) DosDelete(NameWith(".$CL").Str().c_str());
     return "the list could not be written";
   }

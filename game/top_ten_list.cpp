@@ -68,7 +68,11 @@ ShortText<255> BuildTopTenEntry(int16_t percent, const ShortText<255>& userName)
 }
 
 ShortText<255> TopTenFileName() {
-  return DoorState.BulletinBase + (DoorState.BulletinPathGiven ? ".BBS" : ".TOP");
+  return DoorState.BulletinBase + TopTenExtension();
+}
+
+const char* TopTenExtension() {
+  return DoorState.BulletinPathGiven ? ".BBS" : ".TOP";
 }
 
 uint16_t ReadTopTenFile() {
