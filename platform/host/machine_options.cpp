@@ -400,10 +400,10 @@ std::string MachineUsageText() {
   }
   text +=
       "\n"
-      "A bad machine option or a script step that waits too long ends the\n"
-      "program with exit code 125. SIGHUP, SIGINT and SIGTERM end the run\n"
-      "with 128 + the signal's number (SIGHUP on a stdio line is a lost\n"
-      "carrier instead).\n";
+      "A bad machine option, a line that cannot be opened or a script step\n"
+      "that waits too long ends the program with exit code 125. SIGHUP,\n"
+      "SIGINT and SIGTERM end the run with 128 + the signal's number\n"
+      "(SIGHUP on a stdio line is a lost carrier instead).\n";
   return text;
 }
 
