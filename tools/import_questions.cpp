@@ -102,6 +102,14 @@ Fitted Fit(const ForeignQuestion& question) {
     }
     if (i > 0) fit.Answers[i - 1] = converted[i].Bytes;
   }
+  // Two choices that read alike, one right and one wrong, cannot be told
+  // apart by the caller (the nearest ASCII can make them so).
+  for (int i = 1; i < 4; ++i) {
+    if (fit.Answers[i] == fit.Answers[0]) {
+      return refuse("with the right answer among the wrong",
+                    "the right answer " + Quoted(fit.Answers[0]) + " is also a wrong one");
+    }
+  }
   const std::string& text = converted[0].Bytes;
   if (IsMarker(text[0])) {
     return refuse("hidden by a leading \\ or ;",

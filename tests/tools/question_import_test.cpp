@@ -192,6 +192,7 @@ TEST(QuestionImport, WhatDoesNotFitIsReportedNeverCut) {
       Question("\\hidden?"),
       Question("ok?", "a", {"b"}),
       Question("bad \xff UTF-8"),
+      Question("ok?", "O\u2019Neill", {"Burke", "O'Neill", "Kelly"}),
   };
   ImportSummary summary;
   EXPECT_EQ(ImportQuestions(questions, 1, summary), "");
@@ -205,11 +206,13 @@ TEST(QuestionImport, WhatDoesNotFitIsReportedNeverCut) {
       "line 9: the question begins with \\, which hides it",
       "line 9: 2 answers, where the door shows four",
       "line 9: the question is not UTF-8 text",
+      "line 9: the right answer \"O'Neill\" is also a wrong one",
   };
   EXPECT_EQ(summary.Problems, problems);
   EXPECT_EQ(ImportSummaryLine(summary),
-            "0 taken, 7 skipped (1 hidden by a leading \\ or ;, 1 not UTF-8, 1 not four answers, 3 "
-            "too long, 1 with an empty text); no character changed");
+            "0 taken, 8 skipped (1 hidden by a leading \\ or ;, 1 not UTF-8, 1 not four answers, 3 "
+            "too long, 1 with an empty text, 1 with the right answer among the wrong); no "
+            "character changed");
 }
 
 TEST(QuestionImport, AnswersAtARandomPlaceRepeatableBySeed) {
