@@ -16,22 +16,12 @@
 #include "platform/pc/machine_reset.h"
 #include "tests/lines/line_harness.h"
 #include "tests/support/files.h"
+#include "tests/support/node_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 constexpr uint8_t Dcd = 0x80;
-
-struct Tmux {
-  Tmux() { Socket = "qx-lines-" + std::to_string(getpid()); }
-  ~Tmux() { RunShell(Cmd("kill-server") + " 2>/dev/null"); }
-  std::string Cmd(const std::string& what) const { return "tmux -L " + Socket + " " + what; }
-  void Start(const std::string& program) {
-    RunShell(Cmd("new-session -d -x 80 -y 25 '" + program + "'"));
-  }
-  std::string Screen() const { return RunShell(Cmd("capture-pane -p")); }
-  void Keys(const std::string& keys) { RunShell(Cmd("send-keys " + keys)); }
-  std::string Socket;
-};
 
 // Pumps with real waits until done, at most about ten seconds.
 bool PumpUntil(ModemLine& line, const std::function<bool()>& done) {
@@ -65,15 +55,15 @@ TEST_F(TcpLinesTest, TelnetClientInTmuxTalksToAListenLine) {
   line.Pump();
   EXPECT_EQ(line.ModemInputs() & Dcd, 0);  // no caller yet
 
-  Tmux tmux;
   // The shell stays after telnet ends, so that its last words can be read.
-  tmux.Start("telnet 127.0.0.1 " + std::to_string(port) + "; sleep 60");
+  TempDir dir;
+  Tmux tmux("telnet 127.0.0.1 " + std::to_string(port) + "; sleep 60", dir.Root);
   ASSERT_TRUE(PumpUntil(line, [&] { return (line.ModemInputs() & Dcd) != 0; }));
   GiveToLine(line, line, "Welcome to the door\r\nA 255: \xFF.\r\n");
-  ASSERT_TRUE(PumpUntil(line, [&] { return tmux.Screen().find("Welcome") != std::string::npos; }));
+  ASSERT_TRUE(PumpUntil(line, [&] { return tmux.Capture().find("Welcome") != std::string::npos; }));
 
   // Character mode after WILL ECHO and SGA: a key comes alone, Enter as one CR.
-  tmux.Keys("x");
+  tmux.SendKeys({"x"});
   std::string got;
   auto take = [&](size_t want) {
     return PumpUntil(line, [&] {
@@ -84,8 +74,8 @@ TEST_F(TcpLinesTest, TelnetClientInTmuxTalksToAListenLine) {
   };
   ASSERT_TRUE(take(1));
   EXPECT_EQ(got, "x");
-  tmux.Keys("Enter");
-  tmux.Keys("y");
+  tmux.SendKeys({"Enter"});
+  tmux.SendKeys({"y"});
   ASSERT_TRUE(take(3));
   EXPECT_EQ(got, "x\ry");
   // The door hangs up the way its driver does: guard, escape, guard, ATH.
@@ -101,9 +91,9 @@ TEST_F(TcpLinesTest, TelnetClientInTmuxTalksToAListenLine) {
   EXPECT_EQ(got, "0\r");
   EXPECT_EQ(line.ModemInputs() & Dcd, 0);
   EXPECT_TRUE(PumpUntil(line, [&] {
-    return tmux.Screen().find("Connection closed by foreign host") != std::string::npos;
+    return tmux.Capture().find("Connection closed by foreign host") != std::string::npos;
   }));
-  std::string screen = tmux.Screen();
+  std::string screen = tmux.Capture();
   EXPECT_NE(screen.find("A 255: "), std::string::npos) << screen;
   EXPECT_EQ(screen.find("\x01"), std::string::npos);
 }
