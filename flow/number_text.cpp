@@ -7,7 +7,8 @@ ShortText<255> TrimSpaces(const ShortText<255>& text) {
   int last = text.Length;
   while (first < last && text[first] == ' ') ++first;
   while (last > first && text[last - 1] == ' ') --last;
-  return ShortText<255>(text.View().substr(first, last - first));
+  return ShortText<255>(
+      text.View().substr(static_cast<size_t>(first), static_cast<size_t>(last - first)));
 }
 
 namespace {

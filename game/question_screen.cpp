@@ -11,7 +11,8 @@ namespace {
 // A length byte beyond its field shows the whole field and no more.
 ShortText<255> FieldText(uint8_t length, const uint8_t* chars, int width) {
   int shown = length > width ? width : length;
-  return ShortText<255>(std::string_view(reinterpret_cast<const char*>(chars), shown));
+  return ShortText<255>(
+      std::string_view(reinterpret_cast<const char*>(chars), static_cast<size_t>(shown)));
 }
 
 void WriteDashLine() {

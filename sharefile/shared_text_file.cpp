@@ -42,7 +42,7 @@ void BindSharedTextFile(SharedTextFile& file, const ShortText<255>& name) {
   std::memset(file.Name, 0, sizeof file.Name);
   size_t length = name.Length < MaxBoundName ? name.Length : MaxBoundName;
   const void* zero = std::memchr(name.Chars, 0, length);
-  if (zero) length = static_cast<const uint8_t*>(zero) - name.Chars;
+  if (zero) length = static_cast<size_t>(static_cast<const uint8_t*>(zero) - name.Chars);
   std::memcpy(file.Name, name.Chars, length);
 }
 

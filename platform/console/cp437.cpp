@@ -101,12 +101,12 @@ bool DecodeUtf8Char(const std::string& text, size_t& pos, uint32_t& cp) {
   }
   if (text.size() - pos <= static_cast<size_t>(extra)) return false;
   for (int i = 1; i <= extra; ++i) {
-    uint8_t next = static_cast<uint8_t>(text[pos + i]);
+    uint8_t next = static_cast<uint8_t>(text[pos + static_cast<size_t>(i)]);
     if ((next & 0xC0) != 0x80) return false;
     cp = (cp << 6) | (next & 0x3F);
   }
   if (!Utf8CodePointValid(cp, extra + 1)) return false;
-  pos += extra + 1;
+  pos += static_cast<size_t>(extra) + 1;
   return true;
 }
 

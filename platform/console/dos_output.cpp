@@ -93,11 +93,11 @@ void SelectGraphicRendition() {
     } else if (p == 5) {
       attr |= 0x80;
     } else if (p == 7) {
-      attr = (attr & 0x88) | ((attr & 0x07) << 4) | ((attr >> 4) & 0x07);
+      attr = static_cast<uint8_t>((attr & 0x88) | ((attr & 0x07) << 4) | ((attr >> 4) & 0x07));
     } else if (p >= 30 && p <= 37) {
       attr = (attr & 0xF8) | AnsiToPc[p - 30];
     } else if (p >= 40 && p <= 47) {
-      attr = (attr & 0x8F) | (AnsiToPc[p - 40] << 4);
+      attr = static_cast<uint8_t>((attr & 0x8F) | (AnsiToPc[p - 40] << 4));
     }
   }
 }

@@ -15,7 +15,7 @@ void ResetKeyboard();  // empty queue (for tests)
 
 // Scan codes of the keys the door and the scripts use.
 enum : uint8_t {
-  ScanF1 = 0x3B,  // F1..F10: 3Bh..44h
+  ScanF1 = 0x3B,       // F1..F10: 3Bh..44h
   ScanShiftF1 = 0x54,  // Shift+F1..F10: 54h..5Dh
   ScanShiftF9 = 0x5C,
 };

@@ -123,7 +123,7 @@ void TextColor(uint8_t colour) {
 }
 
 void TextBackground(uint8_t colour) {
-  Screen.TextAttr = (Screen.TextAttr & 0x8F) | ((colour & 0x07) << 4);
+  Screen.TextAttr = static_cast<uint8_t>((Screen.TextAttr & 0x8F) | ((colour & 0x07) << 4));
 }
 
 void HighVideo() {

@@ -75,7 +75,8 @@ bool MatchEntry(const std::string& directory, const std::string& name, HostEntry
 }
 
 bool ValidComponent(const std::string& component, bool pattern) {
-  for (unsigned char ch : component) {
+  for (const char c : component) {
+    const auto ch = static_cast<unsigned char>(c);
     if (ch < 0x20 || ch == ':' || ch == '<' || ch == '>' || ch == '|' || ch == '"') return false;
     if (!pattern && (ch == '*' || ch == '?')) return false;
   }

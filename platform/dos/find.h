@@ -14,7 +14,7 @@ enum : uint8_t {
 };
 
 struct DosSearch {
-  std::string Name;       // the entry found, as it is on the disk
+  std::string Name;  // the entry found, as it is on the disk
   uint8_t Attribute = 0;
   uint32_t Size = 0;
   // Internal state of the search.

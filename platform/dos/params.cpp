@@ -20,5 +20,5 @@ int ParamCount() {
 std::string ParamStr(int index) {
   if (index == 0) return ProgramName;
   if (index < 0 || index > ParamCount()) return {};
-  return Parameters[index - 1];
+  return Parameters[static_cast<size_t>(index - 1)];
 }

@@ -1,5 +1,5 @@
-#include "platform/console/cp437.h"
 #include "platform/dos/standard_error.h"
+#include "platform/console/cp437.h"
 
 #include <cstdio>
 

@@ -2,8 +2,12 @@
 // DOS services for the date, the time of day and the version.
 #include <cstdint>
 
-struct DosDate { int Year, Month, Day, DayOfWeek; };
-struct DosTime { int Hour, Minute, Second, Hundredths; };
+struct DosDate {
+  int Year, Month, Day, DayOfWeek;
+};
+struct DosTime {
+  int Hour, Minute, Second, Hundredths;
+};
 
 DosDate DosGetDate();  // a checkpoint
 DosTime DosGetTime();  // a checkpoint

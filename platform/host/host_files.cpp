@@ -273,7 +273,7 @@ uint16_t HostSync(int fd) {
 uint16_t HostMakeReadOnly(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0) return DosInvalidHandle;
-  if (fchmod(fd, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
+  if (fchmod(fd, st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
     return DosErrorFromErrno(errno, DosAccessDenied);
   }
   return DosOk;

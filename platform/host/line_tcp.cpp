@@ -133,12 +133,13 @@ struct ListenTransport : Transport {
 
 std::unique_ptr<Transport> MakeListenTransport(const std::string& host, int port,
                                                std::string& error, int* boundPort) {
-  int fd = FirstSocket(host, port, true, "cannot listen on ", error, [](int fd, const addrinfo& a) {
-    int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (bind(fd, a.ai_addr, a.ai_addrlen) != 0 || listen(fd, 1) != 0) return errno;
-    return 0;
-  });
+  int fd = FirstSocket(
+      host, port, true, "cannot listen on ", error, [](int socketFd, const addrinfo& a) {
+        int on = 1;
+        setsockopt(socketFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (bind(socketFd, a.ai_addr, a.ai_addrlen) != 0 || listen(socketFd, 1) != 0) return errno;
+        return 0;
+      });
   if (fd < 0) return nullptr;
   if (boundPort) {
     sockaddr_storage address;
@@ -155,10 +156,10 @@ std::unique_ptr<Transport> MakeListenTransport(const std::string& host, int port
 
 std::unique_ptr<Transport> MakeConnectTransport(const std::string& host, int port,
                                                 std::string& error) {
-  int fd =
-      FirstSocket(host, port, false, "cannot connect to ", error, [](int fd, const addrinfo& a) {
-        return ConnectWithin(fd, a.ai_addr, a.ai_addrlen, ConnectBoundMs);
-      });
+  int fd = FirstSocket(host, port, false, "cannot connect to ", error,
+                       [](int socketFd, const addrinfo& a) {
+                         return ConnectWithin(socketFd, a.ai_addr, a.ai_addrlen, ConnectBoundMs);
+                       });
   if (fd < 0) return nullptr;
   SetNoDelay(fd);
   return MakeStreamTransport(fd);

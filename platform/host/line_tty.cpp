@@ -109,8 +109,8 @@ void TtyLine::ReadModemLines(int64_t nowMs) {
   }
   int lines = 0;
   if (ioctl(Fd, TIOCMGET, &lines) != 0) return;
-  Inputs = (lines & TIOCM_CTS ? 0x10 : 0) | (lines & TIOCM_DSR ? 0x20 : 0) |
-           (lines & TIOCM_RNG ? 0x40 : 0) | (lines & TIOCM_CAR ? 0x80 : 0);
+  Inputs = static_cast<uint8_t>((lines & TIOCM_CTS ? 0x10 : 0) | (lines & TIOCM_DSR ? 0x20 : 0) |
+                                (lines & TIOCM_RNG ? 0x40 : 0) | (lines & TIOCM_CAR ? 0x80 : 0));
 }
 
 size_t TtyLine::OnTheWay() {
@@ -172,7 +172,7 @@ void FramingToTermios(uint16_t divisor, uint8_t lcr, termios& t) {
   cfsetispeed(&t, speed);
   cfsetospeed(&t, speed);
   static const tcflag_t Sizes[4] = {CS5, CS6, CS7, CS8};
-  t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
   t.c_cflag |= Sizes[lcr & 0x03];
   if (lcr & 0x04) t.c_cflag |= CSTOPB;
   if (lcr & 0x08) {

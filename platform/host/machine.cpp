@@ -1,6 +1,6 @@
 // Building the machine from the machine options, and taking it down at exit.
-#include "platform/console/cp437.h"
 #include "platform/host/machine.h"
+#include "platform/console/cp437.h"
 
 #include <climits>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Parsing the machine options into MachineOptions.
-#include "platform/console/cp437.h"
 #include "platform/host/machine_options.h"
+#include "platform/console/cp437.h"
 
 #include <cstdlib>
 #include <iterator>

@@ -1,6 +1,6 @@
 // Reading a script: one step a line, "FILE:LINE: ..." for every fault.
-#include "platform/console/cp437.h"
 #include "platform/host/script.h"
+#include "platform/console/cp437.h"
 
 #include <cstdio>
 
@@ -145,7 +145,7 @@ bool ParseLine(const std::string& line, const std::string& name, int number,
     step.Op = ScriptOp::HangUp;
     if (!text.empty()) return Fault(name, number, "hangup takes nothing after it", error);
   } else if (word == "screen") {
-    step.Op = ScriptOp::Screen;
+    step.Op = ScriptOp::SaveScreen;
     if (text.empty()) return Fault(name, number, "screen needs a file name", error);
     step.Text = text;
   } else {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-enum class ScriptOp { Expect, Send, Key, Wait, HangUp, Screen };
+enum class ScriptOp { Expect, Send, Key, Wait, HangUp, SaveScreen };
 
 struct ScriptStep {
   ScriptOp Op;

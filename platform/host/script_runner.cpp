@@ -25,7 +25,8 @@ constexpr size_t SeenKeep = 1u << 20;
 
 std::string Shown(const std::string& text) {
   std::string out;
-  for (unsigned char c : text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
     if (out.size() >= 60) return out + "...";
     if (c == '\r') {
       out += "\\r";
@@ -128,7 +129,7 @@ bool ScriptRunner::Step(int64_t now, std::vector<TypedKey>& keys) {
         HangUpDone = true;
         Stop();
         return true;
-      case ScriptOp::Screen:
+      case ScriptOp::SaveScreen:
         if (!WriteScreenFile(step.Text)) {
           return Fail("cannot write the screen file " + Shown(step.Text));
         }

@@ -1,8 +1,8 @@
 // Each line is put together first and then written with one write() on a
 // descriptor opened with O_APPEND, so that lines from nodes sharing the
 // file never mix and never overwrite each other.
-#include "platform/console/cp437.h"
 #include "platform/host/sysop_log_file.h"
+#include "platform/console/cp437.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -28,13 +28,13 @@ void Pic8259::Write(uint16_t port, uint8_t value) {
     case 0x20:  // non-specific EOI: the highest-priority line in service
       for (int line = 0; line < 8; ++line) {
         if (Isr & (1u << line)) {
-          Isr &= ~(1u << line);
+          Isr &= static_cast<uint8_t>(~(1u << line));
           break;
         }
       }
       break;
     case 0x60:  // specific EOI
-      Isr &= ~(1u << (value & 0x07));
+      Isr &= static_cast<uint8_t>(~(1u << (value & 0x07)));
       break;
     default:
       break;
@@ -43,7 +43,7 @@ void Pic8259::Write(uint16_t port, uint8_t value) {
 
 void Pic8259::SetLine(int line, bool high) {
   if (line < 0 || line > 7) return;
-  uint8_t bit = 1u << line;
+  const auto bit = static_cast<uint8_t>(1u << line);
   if (high && !(Lines & bit)) Irr |= bit;
   if (high)
     Lines |= bit;
@@ -52,9 +52,9 @@ void Pic8259::SetLine(int line, bool high) {
 }
 
 int Pic8259::PendingLine() const {
-  uint8_t ready = Irr & ~Imr;
+  const auto ready = static_cast<uint8_t>(Irr & ~Imr);
   for (int line = 0; line < 8; ++line) {
-    uint8_t bit = 1u << line;
+    const auto bit = static_cast<uint8_t>(1u << line);
     if (Isr & bit) return -1;  // this or a higher line is being served
     if (ready & bit) return line;
   }
@@ -63,8 +63,8 @@ int Pic8259::PendingLine() const {
 
 void Pic8259::Acknowledge(int line) {
   if (line < 0 || line > 7) return;
-  Irr &= ~(1u << line);
-  Isr |= 1u << line;
+  Irr &= static_cast<uint8_t>(~(1u << line));
+  Isr |= static_cast<uint8_t>(1u << line);
 }
 
 void Pic8259::Reset() {

@@ -95,14 +95,14 @@ uint8_t Uart8250::Read(uint8_t offset) {
   switch (offset & 7) {
     case 0:
       if (Lcr & LcrDivisorLatch) {
-        value = Divisor & 0xFF;
+        value = static_cast<uint8_t>(Divisor & 0xFF);
       } else {
         value = Rbr;
         Lsr &= ~DataReady;
       }
       break;
     case 1:
-      value = (Lcr & LcrDivisorLatch) ? (Divisor >> 8) : Ier;
+      value = (Lcr & LcrDivisorLatch) ? static_cast<uint8_t>(Divisor >> 8) : Ier;
       break;
     case 2:
       value = Iir;
@@ -148,7 +148,7 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
       break;
     case 1:
       if (Lcr & LcrDivisorLatch) {
-        Divisor = (Divisor & 0x00FF) | (value << 8);
+        Divisor = static_cast<uint16_t>((Divisor & 0x00FF) | (value << 8));
         TellFraming(*this);
       } else {
         uint8_t enabled = value & 0x0F;

@@ -44,7 +44,7 @@ TEST(ScriptParse, EveryStepAndEscape) {
   EXPECT_DOUBLE_EQ(steps[7].Seconds, 2.5);
   EXPECT_DOUBLE_EQ(steps[8].Seconds, 0);
   EXPECT_EQ(steps[9].Op, ScriptOp::HangUp);
-  EXPECT_EQ(steps[10].Op, ScriptOp::Screen);
+  EXPECT_EQ(steps[10].Op, ScriptOp::SaveScreen);
   EXPECT_EQ(steps[10].Text, "out/s.txt");
   EXPECT_EQ(steps[10].LineNumber, 13);
 }
