@@ -81,7 +81,7 @@ bool Built() {
          access((std::string(QX_BINARY_DIR) + "/QUORIXTG.DAT").c_str(), R_OK) == 0;
 }
 
-TEST(DoorLine, DoorHangsUpThroughTheModemAndTheCallerSeesOnlyTheEnd) {
+TEST(SocketLineDoor, DoorHangsUpThroughTheModemAndTheCallerSeesOnlyTheEnd) {
   ASSERT_TRUE(Built()) << "build quorixtg and questions_dat first";
   Node node;
   // Nobody answers: after the time-outs in a row the door hangs the modem up.
@@ -94,7 +94,7 @@ TEST(DoorLine, DoorHangsUpThroughTheModemAndTheCallerSeesOnlyTheEnd) {
   EXPECT_EQ(call.Seen.find("ATH"), std::string::npos);
 }
 
-TEST(DoorLine, TelnetCallerGetsOffersThenTheGame) {
+TEST(SocketLineDoor, TelnetCallerGetsOffersThenTheGame) {
   ASSERT_TRUE(Built()) << "build quorixtg and questions_dat first";
   Node node;
   Call call = RunDoorWithCaller(node, "", "Enter Answer");
@@ -106,7 +106,7 @@ TEST(DoorLine, TelnetCallerGetsOffersThenTheGame) {
 
 // The door on a stdio line that is a pty, as a BBS runs it; the BBS's
 // SIGHUP is the caller hanging up.
-TEST(DoorLine, StdioPtyCallerAndTheBbsHangUpSignal) {
+TEST(SocketLineDoor, StdioPtyCallerAndTheBbsHangUpSignal) {
   ASSERT_TRUE(Built()) << "build quorixtg and questions_dat first";
   Node node;
   int master = posix_openpt(O_RDWR | O_NOCTTY);

@@ -1,4 +1,4 @@
-// The local terminal in a real terminal: the terminal child (child/) runs
+// The local terminal in a real terminal: the terminal child (terminal_child/) runs
 // inside tmux, draws a known screen and reads keys, and the test reads back
 // what tmux shows and what the child read.
 #include <gtest/gtest.h>

@@ -58,7 +58,7 @@ struct RemoteCase {
   const char* Seen;    // text the caller must have received
 };
 
-TEST(DoorLine, RemoteCallerEndsWithCodeZero) {
+TEST(ScriptedCallerDoor, RemoteCallerEndsWithCodeZero) {
   const std::string questions = std::string(QX_BINARY_DIR) + "/QUORIXTG.DAT";
   if (!std::filesystem::exists(QX_BINARY) || !std::filesystem::exists(questions))
     GTEST_SKIP() << "the door or its question file is not built";
