@@ -63,14 +63,11 @@ TEST(SocketActivation, EachTelnetCallerPlaysInANodeFolderOfItsOwn) {
   ASSERT_TRUE(WaitListening(port, [&] { return !ProcessRunning(socket); })) << home.Read(".stderr");
 
   {
-    // The second calls once the first has seen the list: two doors that
-    // start at the same moment race to create the missing list, and the
-    // loser shows none.
-    TcpCaller first(port);
-    ASSERT_TRUE(first.Connected());
+    // Both call at once: two doors that start together find no list, and
+    // each must still show one and ask the colour question.
+    TcpCaller first(port), second(port);
+    ASSERT_TRUE(first.Connected() && second.Connected());
     ASSERT_TRUE(first.ReadUntil("[y/n]")) << first.Seen << home.Read(".stderr");
-    TcpCaller second(port);
-    ASSERT_TRUE(second.Connected());
     ASSERT_TRUE(second.ReadUntil("[y/n]")) << second.Seen << home.Read(".stderr");
     // Two doors at once, each in its own folder with its own door file.
     const std::vector<std::string> nodes = Nodes(home.File("nodes"));
