@@ -3,10 +3,10 @@
 // sets from outside into the source.
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
-#include <sstream>
 
 #include "text/nearest_cp437.h"
 #include "tools/question_import.h"
@@ -22,18 +22,35 @@ const char* const Usage =
     "                  an Open Trivia DB JSON or a CSV question set to source (stdout without "
     "-o)\n";
 
-// The whole file into bytes; false, with "NAME: cannot be read" said, when
-// it cannot be had.
+// More than any question file, source or set: 64 MiB holds over 270,000
+// records. A device such as /dev/zero would otherwise be read until memory
+// runs out; a pipe (a set fetched with <(curl ...)) is read within it.
+constexpr size_t MaxInputBytes = size_t(64) << 20;
+
+// The whole file into bytes; false, with why said, when it cannot be had:
+// a directory, a file past the bound, one that cannot be read.
 bool ReadWholeFile(const std::string& name, std::string& bytes) {
-  std::ifstream in(name, std::ios::binary);
-  if (in) {
-    std::ostringstream text;
-    text << in.rdbuf();
-    bytes = text.str();
-    if (!in.bad()) return true;
+  std::error_code error;
+  if (std::filesystem::is_directory(name, error)) {
+    std::cerr << name << ": a directory, not a file\n";
+    return false;
   }
-  std::cerr << name << ": cannot be read\n";
-  return false;
+  std::ifstream in(name, std::ios::binary);
+  bytes.clear();
+  char buffer[65536];
+  while (in && bytes.size() <= MaxInputBytes) {
+    in.read(buffer, sizeof buffer);
+    bytes.append(buffer, size_t(in.gcount()));
+  }
+  if (bytes.size() > MaxInputBytes) {
+    std::cerr << name << ": larger than 64 MiB, more than a question file or set holds\n";
+    return false;
+  }
+  if (in.bad() || (!in.eof() && in.fail())) {
+    std::cerr << name << ": cannot be read\n";
+    return false;
+  }
+  return true;
 }
 
 // Drops the half-written temporary file and says the output failed.

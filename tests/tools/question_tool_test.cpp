@@ -379,6 +379,30 @@ TEST_F(QuestionTool, ForeignFilesNeitherCrashDumpNorCheck) {
   EXPECT_EQ(Run("check EMPTY.DAT"), 1);
 }
 
+// What is no file to read gives a message, never an endless read or a
+// crash: a directory, a device without end.
+TEST_F(QuestionTool, InputsThatAreNoFileAreRefused) {
+  std::filesystem::create_directory(Dir + "/folder");
+  const std::pair<const char*, const char*> cases[] = {
+      {"check folder", "folder: a directory, not a file\n"},
+      {"import folder", "folder: a directory, not a file\n"},
+      {"dump /dev/zero", "/dev/zero: larger than 64 MiB, more than a question file or set holds\n"},
+      {"import /dev/zero -o set.txt",
+       "/dev/zero: larger than 64 MiB, more than a question file or set holds\n"},
+      {"build missing.txt -o Q.DAT", "missing.txt: cannot be read\n"},
+  };
+  for (const auto& [args, said] : cases) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(Run(args), 1);
+    EXPECT_EQ(Read("err.txt"), said);
+  }
+  EXPECT_FALSE(std::filesystem::exists(Dir + "/set.txt"));
+  // A set through a pipe is read as a file is.
+  Write("set.csv", "question,correct,wrong1,wrong2,wrong3\nWhat?,a,b,c,d\n");
+  EXPECT_EQ(Shell("cat set.csv | " + Tool + " import /dev/stdin --seed=1 >out.txt 2>err.txt"), 0);
+  EXPECT_NE(Read("out.txt").find("Q What?"), std::string::npos);
+}
+
 TEST_F(QuestionTool, UsageOnBadArguments) {
   for (const char* args : {"", "build q.txt", "frobnicate x", "dump", "check a b"}) {
     SCOPED_TRACE(args);
