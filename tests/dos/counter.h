@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,17 @@ inline void AddOneToCounter(uint16_t handle) {
   ++value;
   DosSeek(handle, 0, 0, position);
   DosWrite(handle, &value, sizeof value, done);
+}
+
+// Tries take until it succeeds. A child that has not had its turn after
+// 30 s of real time ends with exit code 3: an exclusion never let go fails
+// the test instead of holding it.
+template <typename Take>
+void TakeTurn(Take take) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!take()) {
+    if (std::chrono::steady_clock::now() > deadline) _exit(3);
+  }
 }
 
 // Three children run countRounds(300), which counts that many times and

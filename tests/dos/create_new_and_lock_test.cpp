@@ -116,8 +116,7 @@ TEST_P(Guards, ALockFileIsMadeReadableByEveryUserAndTakenWhenReadOnly) {
 [[noreturn]] void CountUnderTheLock(int rounds) {
   for (int i = 0; i < rounds; ++i) {
     uint16_t lock, handle;
-    while (DosLockFile("G:\\COUNTER.$LK", lock) != DosOk) {
-    }
+    TakeTurn([&lock] { return DosLockFile("G:\\COUNTER.$LK", lock) == DosOk; });
     if (DosOpen("G:\\COUNTER.DAT", 0x42, handle) != DosOk) _exit(2);
     AddOneToCounter(handle);
     DosClose(handle);

@@ -187,8 +187,7 @@ TEST_F(Sharing, AWriterInCompatibilityModeKeepsReadersOut) {
 [[noreturn]] void CountUnderDenyAll(int rounds) {
   for (int i = 0; i < rounds; ++i) {
     uint16_t handle;
-    while (DosOpen("S:\\COUNTER.DAT", 0x12, handle) != DosOk) {
-    }
+    TakeTurn([&handle] { return DosOpen("S:\\COUNTER.DAT", 0x12, handle) == DosOk; });
     AddOneToCounter(handle);
     DosClose(handle);
   }
