@@ -55,14 +55,26 @@ bool ReadWholeFile(const std::string& name, std::string& bytes) {
 
 // Drops the half-written temporary file and says the output failed.
 int WriteFailed(const std::string& temp, const std::string& output) {
-  std::remove(temp.c_str());
+  if (!temp.empty()) std::remove(temp.c_str());
   std::cerr << output << ": cannot be written\n";
   return 1;
 }
 
 // Writes the whole file beside the target and renames it, so a failed
-// write leaves no file.
+// write leaves no file. A target that is there and no regular file or
+// folder (/dev/null, /dev/stdout, a FIFO) is written as it is: renaming
+// onto it would put a plain file in the place of the device.
 int WriteWholeFile(const std::string& output, const char* bytes, size_t size) {
+  std::error_code error;
+  const std::filesystem::file_status target = std::filesystem::status(output, error);
+  if (std::filesystem::exists(target) && !std::filesystem::is_regular_file(target) &&
+      !std::filesystem::is_directory(target)) {
+    std::ofstream out(output, std::ios::binary);
+    out.write(bytes, std::streamsize(size));
+    out.close();
+    if (!out) return WriteFailed("", output);
+    return 0;
+  }
   const std::string temp = output + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);

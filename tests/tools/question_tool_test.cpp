@@ -1,6 +1,7 @@
 // The question tool: source to records and back, its errors with their
 // lines, the checks of a record file, and the program itself.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -401,6 +402,19 @@ TEST_F(QuestionTool, InputsThatAreNoFileAreRefused) {
   Write("set.csv", "question,correct,wrong1,wrong2,wrong3\nWhat?,a,b,c,d\n");
   EXPECT_EQ(Shell("cat set.csv | " + Tool + " import /dev/stdin --seed=1 >out.txt 2>err.txt"), 0);
   EXPECT_NE(Read("out.txt").find("Q What?"), std::string::npos);
+}
+
+// An output that is a device or a FIFO is written into, never replaced by
+// a plain file (as root, -o /dev/null would otherwise replace the device).
+TEST_F(QuestionTool, AnOutputThatIsNoPlainFileStaysWhatItIs) {
+  Write("set.csv", "question,correct,wrong1,wrong2,wrong3\nWhat?,a,b,c,d\n");
+  ASSERT_EQ(mkfifo((Dir + "/fifo").c_str(), 0600), 0);
+  EXPECT_EQ(Shell("{ timeout 10 cat fifo >got.txt & } && " + Tool +
+                  " import set.csv --seed=1 -o fifo 2>err.txt; s=$?; wait; exit $s"),
+            0);
+  EXPECT_TRUE(std::filesystem::is_fifo(Dir + "/fifo"));
+  EXPECT_FALSE(std::filesystem::exists(Dir + "/fifo.tmp"));
+  EXPECT_NE(Read("got.txt").find("Q What?"), std::string::npos);
 }
 
 TEST_F(QuestionTool, UsageOnBadArguments) {
