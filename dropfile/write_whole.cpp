@@ -1,6 +1,7 @@
 #include "dropfile/write_whole.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,15 @@ bool WriteAll(int fd, const std::string& bytes) {
 }  // namespace
 
 bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error) {
+  struct stat target = {};
+  if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    bool whole = fd >= 0 && WriteAll(fd, bytes);
+    const int writeError = errno;
+    if (fd >= 0) whole = close(fd) == 0 && whole;
+    if (!whole) error = path + ": " + std::strerror(writeError);
+    return whole;
+  }
   const std::string temporary = path + ".tmp";
   // unlink removes a link itself, never what it points to.
   if (unlink(temporary.c_str()) != 0 && errno != ENOENT) {

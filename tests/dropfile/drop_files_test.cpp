@@ -286,6 +286,26 @@ TEST(DropFileTool, ALeftoverOrPlantedTemporaryNeitherBlocksNorRedirects) {
   }
 }
 
+// An output that is a FIFO (or a device such as /dev/null) is written into
+// and stays what it is.
+TEST(DropFileTool, AnOutputThatIsNoPlainFileStaysWhatItIs) {
+  char dirTemplate[] = "/tmp/qx-dropfile-XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  std::string dir = dirTemplate;
+  std::ofstream(dir + "/door32.sys", std::ios::binary) << kDoor32Telnet;
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  const std::string tool = "timeout 20 " + std::string(QX_DROPFILE_TOOL);
+  const std::string cmd = "cd " + dir + " && { timeout 20 cat fifo >got.txt & } && " + tool +
+                          " door32.sys fifo; s=$?; wait; exit $s";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  struct stat st;
+  ASSERT_EQ(lstat((dir + "/fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(SplitDropLines(Slurp(dir + "/got.txt"))[1], "Countess");
+  EXPECT_NE(access((dir + "/fifo.tmp").c_str(), F_OK), 0);
+  std::system(("rm -rf " + dir).c_str());
+}
+
 // What is no drop file is refused at once, with the old MVDOORS.DAT kept:
 // a FIFO (no writer: reading it would wait for ever), a device that never
 // ends, a file far too large, a directory.
