@@ -17,8 +17,10 @@ bool EndLogged = false;
 // so that a wait that retries (the top-ten lock) writes one line.
 std::vector<std::string> FailuresLogged;
 
+// A control byte in a name is shown as '?', as on the status row, before
+// the name becomes UTF-8 (which would turn it into its CP437 glyph).
 std::string Quoted(const std::string& cp437) {
-  return "\"" + Cp437ToUtf8(cp437) + "\"";
+  return "\"" + Cp437ToUtf8(ControlBytesShown(cp437)) + "\"";
 }
 
 std::string DosErrorText(uint16_t dosError) {
