@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dropfile/drop_files.h"
-#include "dropfile/write_whole.h"
+#include "text/write_whole.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "text/nearest_cp437.h"
+#include "text/write_whole.h"
 #include "tools/question_import.h"
 #include "tools/question_source.h"
 
@@ -53,37 +54,14 @@ bool ReadWholeFile(const std::string& name, std::string& bytes) {
   return true;
 }
 
-// Drops the half-written temporary file and says the output failed.
-int WriteFailed(const std::string& temp, const std::string& output) {
-  if (!temp.empty()) std::remove(temp.c_str());
-  std::cerr << output << ": cannot be written\n";
-  return 1;
-}
-
-// Writes the whole file beside the target and renames it, so a failed
-// write leaves no file. A target that is there and no regular file or
-// folder (/dev/null, /dev/stdout, a FIFO) is written as it is: renaming
-// onto it would put a plain file in the place of the device.
+// The file goes beside the target first and is put in its place whole
+// (never through a link planted at the temporary name); a device or FIFO
+// is written into as it is.
 int WriteWholeFile(const std::string& output, const char* bytes, size_t size) {
-  std::error_code error;
-  const std::filesystem::file_status target = std::filesystem::status(output, error);
-  if (std::filesystem::exists(target) && !std::filesystem::is_regular_file(target) &&
-      !std::filesystem::is_directory(target)) {
-    std::ofstream out(output, std::ios::binary);
-    out.write(bytes, std::streamsize(size));
-    out.close();
-    if (!out) return WriteFailed("", output);
-    return 0;
-  }
-  const std::string temp = output + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes, std::streamsize(size));
-    out.close();
-    if (!out) return WriteFailed(temp, output);
-  }
-  if (std::rename(temp.c_str(), output.c_str()) != 0) return WriteFailed(temp, output);
-  return 0;
+  std::string error;
+  if (WriteFileWhole(output, std::string(bytes, size), error)) return 0;
+  std::cerr << error << "\n" << output << ": cannot be written\n";
+  return 1;
 }
 
 int Build(const std::string& source, const std::string& output) {

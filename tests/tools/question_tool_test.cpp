@@ -417,6 +417,18 @@ TEST_F(QuestionTool, AnOutputThatIsNoPlainFileStaysWhatItIs) {
   EXPECT_NE(Read("got.txt").find("Q What?"), std::string::npos);
 }
 
+// A link planted at the temporary name neither redirects the write nor
+// blocks it: the file it points to stays as it was.
+TEST_F(QuestionTool, ALinkAtTheTemporaryNameIsNeverWrittenThrough) {
+  Write("set.csv", "question,correct,wrong1,wrong2,wrong3\nWhat?,a,b,c,d\n");
+  Write("victim.txt", "keep me");
+  std::filesystem::create_symlink(Dir + "/victim.txt", Dir + "/out.txt.tmp");
+  EXPECT_EQ(Run("import set.csv --seed=1 -o out.txt"), 0) << Read("err.txt");
+  EXPECT_EQ(Read("victim.txt"), "keep me");
+  EXPECT_NE(Read("out.txt").find("Q What?"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Dir + "/out.txt.tmp"));
+}
+
 TEST_F(QuestionTool, UsageOnBadArguments) {
   for (const char* args : {"", "build q.txt", "frobnicate x", "dump", "check a b"}) {
     SCOPED_TRACE(args);

@@ -1,4 +1,4 @@
-#include "dropfile/write_whole.h"
+#include "text/write_whole.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
