@@ -113,10 +113,13 @@ TEST(CallerLoss, CallerWhoNeverReadsIsGivenUpMidScreen) {
     caller.CloseDoorEnd();
     std::atomic<bool> stop{false};
     std::thread typist([&] {
-      // The colour question takes only CR, Y or N: a flood of '1' would sit
-      // out its whole wait before the questions start.
-      if (!gapMs) send(caller.Caller, "n", 1, MSG_NOSIGNAL);
-      const std::string keys(gapMs ? 1 : 512, '1');
+      // The colour question takes only CR, Y or N: a flood of '1' alone would
+      // sit out its whole wait on the real clock before the questions start.
+      // Each burst leads with an N, since an N typed before the question is
+      // asked is dropped with the rest typed ahead; at the questions it is
+      // no answer.
+      std::string keys(gapMs ? 1 : 512, '1');
+      if (!gapMs) keys[0] = 'n';
       while (!stop) {
         pollfd p{caller.Caller, POLLOUT, 0};
         if (poll(&p, 1, 10) <= 0) continue;
