@@ -54,7 +54,7 @@ std::unique_ptr<Transport> OpenTransport(const LineSpec& lineSpec, std::string& 
   return nullptr;
 }
 
-// The line the spec names, opened; nullptr and the reason in error when it
+// The line that lineSpec names, opened; nullptr and the reason in error when it
 // cannot be.
 std::unique_ptr<HostLine> OpenHostLine(const LineSpec& lineSpec, std::string& error) {
   std::unique_ptr<HostLine> line;
