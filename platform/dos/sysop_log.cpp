@@ -53,8 +53,8 @@ void LogCallerStart(const std::string& callerName, int comPort, long rate) {
   if (comPort == 0) {
     event += " local";
   } else {
-    const std::string& spec = comPort >= 1 && comPort <= 4 ? ComLineSpecs[comPort - 1] : "";
-    event += " COM" + std::to_string(comPort) + " " + (spec.empty() ? "(no line)" : spec);
+    const std::string attached = comPort >= 1 && comPort <= 4 ? ComLineSpecs[comPort - 1] : "";
+    event += " COM" + std::to_string(comPort) + " " + (attached.empty() ? "(no line)" : attached);
     event += " rate " + std::to_string(rate);
   }
   LogSysopEvent(event);
