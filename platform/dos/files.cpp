@@ -145,7 +145,7 @@ uint16_t LockHandle(const char* name, uint16_t& handle, std::string& hostPath) {
 // A missing file and a file another open holds are answers the door acts
 // on (an optional file, the lock wait), not failures for the log.
 uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle) {
-  Checkpoint();
+  CheckpointBeforeHostCall();
   std::string hostPath;
   bool held = false;
   uint16_t error = OpenHandle(name, mode, handle, hostPath, held);
@@ -159,7 +159,7 @@ namespace {
 // A name that is there is create-new's answer the door acts on (another
 // node made the file first), not a failure for the log.
 uint16_t LoggedCreate(const char* name, uint8_t attribute, bool mustBeNew, uint16_t& handle) {
-  Checkpoint();
+  CheckpointBeforeHostCall();
   std::string hostPath;
   bool held = false;
   uint16_t error = CreateHandle(name, attribute, mustBeNew, handle, hostPath, held);
@@ -182,7 +182,7 @@ uint16_t DosCreateNew(const char* name, uint8_t attribute, uint16_t& handle) {
 
 // A lock another node holds is the lock wait's answer, not a failure.
 uint16_t DosLockFile(const char* name, uint16_t& handle) {
-  Checkpoint();
+  CheckpointBeforeHostCall();
   std::string hostPath;
   uint16_t error = LockHandle(name, handle, hostPath);
   if (error && error != DosLockViolation) LogFileFailure("open", name, hostPath, error);
@@ -194,7 +194,7 @@ uint16_t DosExtendedError() {
 }
 
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
-  Checkpoint();
+  CheckpointBeforeHostCall();
   done = 0;
   DosHandle* h = Lookup(handle);
   if (!h) return DosInvalidHandle;
@@ -208,7 +208,7 @@ uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) 
 }
 
 uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
-  Checkpoint();
+  CheckpointBeforeHostCall();
   done = 0;
   DosHandle* h = Lookup(handle);
   if (!h) return DosInvalidHandle;
@@ -231,7 +231,7 @@ uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t&
 }
 
 uint16_t DosClose(uint16_t handle) {
-  Checkpoint();
+  CheckpointBeforeHostCall();
   DosHandle* h = Lookup(handle);
   if (!h) return DosInvalidHandle;
   const int fd = h->Fd;
@@ -240,7 +240,7 @@ uint16_t DosClose(uint16_t handle) {
 }
 
 uint16_t DosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& position) {
-  Checkpoint();
+  CheckpointBeforeHostCall();
   DosHandle* h = Lookup(handle);
   if (!h) return DosInvalidHandle;
   if (origin > 2) return DosInvalidFunction;
@@ -252,7 +252,7 @@ uint16_t DosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& posi
 }
 
 uint16_t DosFileSize(uint16_t handle, uint32_t& size) {
-  Checkpoint();
+  CheckpointBeforeHostCall();
   DosHandle* h = Lookup(handle);
   if (!h) return DosInvalidHandle;
   uint64_t length;
@@ -262,14 +262,14 @@ uint16_t DosFileSize(uint16_t handle, uint32_t& size) {
 }
 
 uint16_t DosCommit(uint16_t handle) {
-  Checkpoint();
+  CheckpointBeforeHostCall();
   DosHandle* h = Lookup(handle);
   if (!h) return DosInvalidHandle;
   return HostFiles.Sync(h->Fd);
 }
 
 uint16_t DosDelete(const char* name) {
-  Checkpoint();
+  CheckpointBeforeHostCall();
   ResolvedName resolved;
   if (uint16_t error = ResolveDosName(name, false, resolved)) return error;
   if (!resolved.Exists) return DosFileNotFound;
@@ -290,7 +290,7 @@ uint16_t DosDelete(const char* name) {
 }
 
 uint16_t DosRename(const char* from, const char* to) {
-  Checkpoint();
+  CheckpointBeforeHostCall();
   ResolvedName source, target;
   if (uint16_t error = ResolveDosName(from, false, source)) return error;
   if (!source.Exists) return DosFileNotFound;
@@ -300,7 +300,7 @@ uint16_t DosRename(const char* from, const char* to) {
 }
 
 uint16_t DosReplace(const char* from, const char* to) {
-  Checkpoint();
+  CheckpointBeforeHostCall();
   ResolvedName source, target;
   if (uint16_t error = ResolveDosName(from, false, source)) return error;
   if (!source.Exists || !source.Entry.IsRegular)

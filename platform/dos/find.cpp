@@ -105,7 +105,7 @@ uint16_t SearchFrom(DosSearch& search, uint16_t nothingLeft) {
 }  // namespace
 
 uint16_t DosFindFirst(const char* pattern, uint8_t attributeMask, DosSearch& search) {
-  Checkpoint();
+  CheckpointBeforeHostCall();
   search = DosSearch();
   ResolvedName resolved;
   if (uint16_t error = ResolveDosName(pattern, true, resolved)) return error;
@@ -118,7 +118,7 @@ uint16_t DosFindFirst(const char* pattern, uint8_t attributeMask, DosSearch& sea
 }
 
 uint16_t DosFindNext(DosSearch& search) {
-  Checkpoint();
+  CheckpointBeforeHostCall();
   if (search.Directory.empty()) return DosNoMoreFiles;
   return SearchFrom(search, DosNoMoreFiles);
 }

@@ -117,6 +117,13 @@ bool HostPump(int maxBlockMs) {
   return did;
 }
 
+void HostSendHeld() {
+  if (Pumping) return;
+  for (HostAgent* agent : Agents) {
+    if (agent && !agent->ForTheSysop()) agent->SendHeld();
+  }
+}
+
 bool HostPumpBusy() {
   return Pumping;
 }

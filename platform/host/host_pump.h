@@ -19,6 +19,8 @@ struct HostAgent {
   // Work for the sysop's eye rather than a caller's (the local screen): such
   // agents are pumped after every other, so a caller's bytes go out first.
   virtual bool ForTheSysop() const { return false; }
+  // Write what waits for the caller now, if the peer takes it; nothing else.
+  virtual void SendHeld() {}
 };
 
 void AddHostAgent(HostAgent* agent);
@@ -29,6 +31,9 @@ void RemoveHostAgent(HostAgent* agent);
 // descriptors (real clock) or lets virtual time pass up to the next deadline
 // (virtual clock), at most maxBlockMs.
 bool HostPump(int maxBlockMs);
+// The machine is about to block on the host (given to SetHostSend): every
+// line writes what it holds for its caller, reading and waiting for nothing.
+void HostSendHeld();
 // The host pump is running.
 bool HostPumpBusy();
 

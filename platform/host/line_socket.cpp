@@ -1,5 +1,7 @@
 // A connected stream socket as a transport (socket:FD, and the caller of a
 // listen or connect line).
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +15,14 @@
 namespace {
 
 struct StreamTransport : Transport {
-  explicit StreamTransport(int fd) : Fd(fd) {}
+  // Small writes go out at once, on a socket the BBS handed over too: the
+  // door's text is interactive, and a reply written in two parts would
+  // otherwise wait for the caller's delayed acknowledgement of the first.
+  // (A Unix socket has no such option; the call fails harmlessly.)
+  explicit StreamTransport(int fd) : Fd(fd) {
+    int on = 1;
+    setsockopt(Fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
   ~StreamTransport() override { Close(); }
 
   long Read(uint8_t* buffer, size_t capacity) override {

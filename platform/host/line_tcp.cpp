@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,12 +13,6 @@
 #include "platform/host/line_transports.h"
 
 namespace {
-
-// Small writes go out at once: the door's text is interactive.
-void SetNoDelay(int fd) {
-  int on = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
 
 addrinfo* Resolve(const std::string& host, int port, bool passive, std::string& error,
                   const std::string& what) {
@@ -90,7 +83,6 @@ struct ListenTransport : Transport {
     if (ListenFd < 0 || Caller) return;
     int fd = accept4(ListenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
-    SetNoDelay(fd);
     close(ListenFd);
     ListenFd = -1;
     Caller = MakeStreamTransport(fd);
@@ -161,6 +153,5 @@ std::unique_ptr<Transport> MakeConnectTransport(const std::string& host, int por
                          return ConnectWithin(socketFd, a.ai_addr, a.ai_addrlen, ConnectBoundMs);
                        });
   if (fd < 0) return nullptr;
-  SetNoDelay(fd);
   return MakeStreamTransport(fd);
 }

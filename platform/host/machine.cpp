@@ -177,6 +177,7 @@ bool StartMachine(int argc, char** argv, int& exitCode) {
   if (o.ScriptTimeoutSeconds > 0) SetScriptStepBound(o.ScriptTimeoutSeconds);
   ResetScreen();
   SetHostPump(HostPump);
+  SetHostSend(HostSendHeld);
   InstallMachineStopStep();
   SetMachineShutdown(ShutDownAtExit);
   InstallSignalHandlers();

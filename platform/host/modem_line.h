@@ -24,8 +24,9 @@ struct ModemLine : HostLine {
   static constexpr size_t InputLimit = 64 * 1024;
   static constexpr size_t ReadChunk = 16 * 1024;
   // Output is written as soon as the door waits (for a key, a byte, the
-  // next second), so a reply goes out whole; or once this much waits, or
-  // once its first byte is this old while the door is still busy.
+  // next second) or turns to a file, so a reply goes out whole; or once
+  // this much waits, or once its first byte is this old while the door is
+  // still busy.
   static constexpr size_t WriteBatch = 16 * 1024;
   static constexpr int64_t WriteDelayMs = 20;
   // At the end of the run, how long output may take to drain (real time).
@@ -49,6 +50,7 @@ struct ModemLine : HostLine {
   bool Pump() override;
   void AddPollFds(std::vector<pollfd>& fds) override;
   int64_t NextDeadlineMs() override;
+  void SendHeld() override { WriteWaiting(); }
 
   VirtualModem Modem;
 

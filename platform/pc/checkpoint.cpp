@@ -25,6 +25,7 @@ using RealClock = std::chrono::steady_clock;
 
 struct CheckpointState {
   HostPumpProc Pump = nullptr;
+  HostSendProc Send = nullptr;
   DeviceStepProc Steps[MaxDeviceSteps] = {};
   int StepCount = 0;
   uint64_t Checkpoints = 0;
@@ -59,6 +60,10 @@ bool PumpIsDue() {
 
 void SetHostPump(HostPumpProc pump) {
   State.Pump = pump;
+}
+
+void SetHostSend(HostSendProc send) {
+  State.Send = send;
 }
 
 void AddDeviceStep(DeviceStepProc step) {
@@ -98,6 +103,11 @@ void Checkpoint() {
   } else {
     State.IdleRun = 0;
   }
+}
+
+void CheckpointBeforeHostCall() {
+  Checkpoint();
+  if (State.Send && !State.InPump && InterruptHandlerDepth() == 0) State.Send();
 }
 
 void NoteProgress() {

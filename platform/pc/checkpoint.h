@@ -14,12 +14,23 @@
 using HostPumpProc = bool (*)(int maxBlockMs);
 void SetHostPump(HostPumpProc pump);
 
+// The host's way to send at once what its lines hold for the caller,
+// without reading or waiting (see CheckpointBeforeHostCall).
+using HostSendProc = void (*)();
+void SetHostSend(HostSendProc send);
+
 // Device models that need stepping at each checkpoint register here
 // (the UARTs do; the order of registration is the order of stepping).
 using DeviceStepProc = void (*)();
 void AddDeviceStep(DeviceStepProc step);
 
 void Checkpoint();
+
+// The checkpoint of a call that blocks on the host (a DOS file call). A real
+// UART goes on sending while the disk works; here the call holds the only
+// thread, so what the lines hold for the caller goes out first: a verdict
+// leaves before the next question is read, not with the screen after it.
+void CheckpointBeforeHostCall();
 
 // Something moved (a byte through a UART, a key, an interrupt handled): the
 // run of idle checkpoints starts again.

@@ -12,7 +12,9 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/dos/files.h"
 #include "platform/host/line_transports.h"
+#include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine_reset.h"
 #include "tests/lines/line_harness.h"
@@ -88,6 +90,15 @@ TEST_F(ModemLineTest, AReplyGoesOutWholeWhenTheDoorWaits) {
   ASSERT_TRUE(GiveToLine(m, m, "busy"));
   Wait(ModemLine::WriteDelayMs);
   EXPECT_EQ(ReadPeer(fds[1]), "busy");
+  // A door that turns to its files sends what it said first: the verdict
+  // goes before the next question is read, not with the screen after it.
+  SetHostSend(HostSendHeld);
+  ASSERT_TRUE(GiveToLine(m, m, "You are right!"));
+  HostPump(0);
+  EXPECT_EQ(ReadPeer(fds[1]), "");
+  uint32_t size = 0;
+  DosFileSize(0xFFFF, size);
+  EXPECT_EQ(ReadPeer(fds[1]), "You are right!");
   RemoveHostAgent(&m);
 }
 

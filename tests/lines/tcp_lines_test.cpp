@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -167,6 +168,37 @@ TEST_F(TcpLinesTest, ConnectLineCallsOutAndSeesTheResetOfItsPeer) {
   setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
   close(peer);
   EXPECT_TRUE(PumpUntil(line, [&] { return (line.ModemInputs() & Dcd) == 0; }));
+  close(server);
+}
+
+// A BBS hands its caller's socket over as it is, Nagle's rule on: the door
+// turns it off, or a reply written in two parts would wait for the caller's
+// delayed acknowledgement of the first (40 ms on Linux).
+TEST_F(TcpLinesTest, AHandedOverSocketSendsSmallWritesAtOnce) {
+  int server = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  listen(server, 1);
+  socklen_t length = sizeof a;
+  getsockname(server, reinterpret_cast<sockaddr*>(&a), &length);
+  int caller = Dial(ntohs(a.sin_port));
+  int handedOver = accept(server, nullptr, nullptr);
+  ASSERT_GE(handedOver, 0);
+  auto noDelay = [&] {
+    int on = 0;
+    socklen_t size = sizeof on;
+    getsockopt(handedOver, IPPROTO_TCP, TCP_NODELAY, &on, &size);
+    return on;
+  };
+  ASSERT_EQ(noDelay(), 0);
+  std::string error;
+  auto transport = MakeSocketTransport(handedOver, error);
+  ASSERT_TRUE(transport) << error;
+  EXPECT_EQ(noDelay(), 1);
+  transport.reset();
+  close(caller);
   close(server);
 }
 
