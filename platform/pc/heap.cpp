@@ -2,8 +2,9 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include <cstdlib>
 #include <map>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -14,21 +15,32 @@ namespace {
 // into its neighbour. Free space is poisoned too.
 constexpr uint32_t Spread = HeapGuardedBySanitizer ? 2 : 1;
 
+struct FreeArena {
+  void operator()(uint8_t* arena) const { std::free(arena); }
+};
+
 struct HeapState {
-  std::vector<uint8_t> Arena;
+  // Zeroed by calloc, which leaves the pages of a large arena to the system
+  // until a block is written: a node holds in memory only the part of the
+  // heap its rings use.
+  std::unique_ptr<uint8_t[], FreeArena> Arena;
+  size_t ArenaBytes = 0;
   std::map<uint32_t, uint32_t> Free;  // offset -> size, in address order
   std::map<uint32_t, uint32_t> Used;  // offset -> size
   bool Ready = false;
 };
 
 uint8_t* BlockAt(HeapState& heap, uint32_t offset) {
-  return heap.Arena.data() + size_t(offset) * Spread;
+  return heap.Arena.get() + size_t(offset) * Spread;
 }
 
 void Reset(HeapState& heap, uint32_t bytes) {
-  ASAN_UNPOISON_MEMORY_REGION(heap.Arena.data(), heap.Arena.size());
-  heap.Arena.assign(size_t(bytes) * Spread, 0);
-  ASAN_POISON_MEMORY_REGION(heap.Arena.data(), heap.Arena.size());
+  ASAN_UNPOISON_MEMORY_REGION(heap.Arena.get(), heap.ArenaBytes);
+  heap.Arena.reset();
+  heap.ArenaBytes = size_t(bytes) * Spread;
+  heap.Arena.reset(static_cast<uint8_t*>(std::calloc(heap.ArenaBytes ? heap.ArenaBytes : 1, 1)));
+  if (!heap.Arena) std::abort();  // the host cannot give the machine its memory
+  ASAN_POISON_MEMORY_REGION(heap.Arena.get(), heap.ArenaBytes);
   heap.Free.clear();
   heap.Used.clear();
   if (bytes > 0) heap.Free[0] = bytes;
@@ -68,8 +80,8 @@ void HeapRelease(void* block, uint32_t bytes) {
   if (!block) return;
   HeapState& heap = Heap();
   uint8_t* p = static_cast<uint8_t*>(block);
-  if (p < heap.Arena.data() || p >= heap.Arena.data() + heap.Arena.size()) return;
-  size_t place = size_t(p - heap.Arena.data());
+  if (p < heap.Arena.get() || p >= heap.Arena.get() + heap.ArenaBytes) return;
+  size_t place = size_t(p - heap.Arena.get());
   if (place % Spread != 0) return;
   uint32_t offset = uint32_t(place / Spread);
   auto used = heap.Used.find(offset);
