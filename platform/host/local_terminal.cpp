@@ -66,6 +66,11 @@ struct LocalTerminal : HostAgent {
   struct sigaction SavedResizeAction {};
   bool SixteenColours = false;
   bool Colours = false;
+  // The terminal's own size. Curses is told at most the screen's, so the
+  // three windows it keeps (28 bytes a cell) hold no more than 80 x 25
+  // cells, however large the sysop's window.
+  int Rows = 0;
+  int Columns = 0;
   // The locale is UTF-8: every glyph is drawn as it is. Otherwise each
   // byte's glyph is drawn as the locale has it, as the terminal's line
   // drawing, or as the nearest ASCII (Glyphs).
@@ -96,6 +101,7 @@ struct LocalTerminal : HostAgent {
     if (Active && InputOpen) fds.push_back({STDIN_FILENO, POLLIN, 0});
   }
 
+  void FitToTerminal();
   void SetUpColours();
   void SetUpGlyphs();
   void ResetDecoder() {
@@ -222,12 +228,20 @@ bool LocalTerminal::ReadInput(SteadyClock::time_point now) {
   return keysCame;
 }
 
-void LocalTerminal::Resize() {
-  ResizeNoted = 0;
+// Reads the terminal's size (kept as it was when the terminal cannot tell)
+// and gives curses the part of it the screen is drawn in.
+void LocalTerminal::FitToTerminal() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    resizeterm(size.ws_row, size.ws_col);
+    Rows = size.ws_row;
+    Columns = size.ws_col;
   }
+  resizeterm(std::min(Rows, ScreenRows), std::min(Columns, ScreenColumns));
+}
+
+void LocalTerminal::Resize() {
+  ResizeNoted = 0;
+  FitToTerminal();
   clearok(curscr, TRUE);
   ShadowValid = false;
   ShowingSizeMessage = false;
@@ -235,13 +249,15 @@ void LocalTerminal::Resize() {
 }
 
 void LocalTerminal::PaintSizeMessage(int rows, int columns) {
+  int drawnRows, drawnColumns;
+  getmaxyx(stdscr, drawnRows, drawnColumns);
   erase();
   const char* lines[] = {"QUORIX TRIVIA needs a terminal of at least 80 x 25.", nullptr,
                          "Make this window larger; the screen comes back at once."};
   char sizeLine[80];
   snprintf(sizeLine, sizeof sizeLine, "This one is %d x %d.", columns, rows);
   lines[1] = sizeLine;
-  for (int i = 0; i < 3 && i < rows; ++i) mvaddnstr(i, 0, lines[i], columns);
+  for (int i = 0; i < 3 && i < drawnRows; ++i) mvaddnstr(i, 0, lines[i], drawnColumns);
   refresh();
   ShowingSizeMessage = true;
   ShadowValid = false;
@@ -259,10 +275,8 @@ void LocalTerminal::PaintWaitLine() {
 }
 
 void LocalTerminal::Paint() {
-  int rows, columns;
-  getmaxyx(stdscr, rows, columns);
-  if (rows < ScreenRows || columns < ScreenColumns) {
-    if (!ShowingSizeMessage) PaintSizeMessage(rows, columns);
+  if (Rows < ScreenRows || Columns < ScreenColumns) {
+    if (!ShowingSizeMessage) PaintSizeMessage(Rows, Columns);
     return;
   }
   if (ShowingSizeMessage) {
@@ -357,13 +371,30 @@ bool StartLocalTerminal(std::string& error) {
   Terminal.Utf8 = UsesUtf8();
   Terminal.SetUpGlyphs();
   const char* termName = getenv("TERM");
+  // Curses sizes its windows by LINES and COLUMNS when they are set, else
+  // by the terminal: a terminal larger than the screen has them set, for
+  // the start only, to the part of it the screen is drawn in.
+  winsize size{};
+  bool larger = !getenv("LINES") && !getenv("COLUMNS") &&
+                ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+                (size.ws_row > ScreenRows || size.ws_col > ScreenColumns);
+  if (larger) {
+    setenv("LINES", std::to_string(std::min<int>(size.ws_row, ScreenRows)).c_str(), 1);
+    setenv("COLUMNS", std::to_string(std::min<int>(size.ws_col, ScreenColumns)).c_str(), 1);
+  }
   Terminal.Term = newterm(nullptr, stdout, stdin);
+  if (larger) {
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+  }
   if (Terminal.Term == nullptr) {
     error = std::string("cannot use the terminal type \"") + (termName ? termName : "") + "\"";
     tcsetattr(STDIN_FILENO, TCSADRAIN, &Terminal.SavedModes);
     return false;
   }
   set_term(Terminal.Term);
+  Terminal.Rows = larger ? size.ws_row : LINES;
+  Terminal.Columns = larger ? size.ws_col : COLS;
   char* cursorAddress = tigetstr(const_cast<char*>("cup"));
   if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
     // A terminal that cannot place the cursor cannot show the screen.

@@ -165,6 +165,34 @@ TEST_P(LocalTerminalTest, SmallTerminalGetsAMessageUntilResized) {
   EXPECT_EQ(Slurp(tmux.Dir + "/keys"), "(71,00)\nmodes restored\n");
 }
 
+// A terminal larger than the screen has it in its top left corner, and the
+// rest blank; one too small in either direction is told its own size.
+TEST_P(LocalTerminalTest, LargerTerminalsHaveTheScreenInTheirCorner) {
+  auto screenInCorner = [&](int rows) {
+    std::istringstream text(tmux.Capture(""));
+    std::string line;
+    for (int row = 0; std::getline(text, line); ++row) {
+      if (row == 0 && line.rfind("\u2554\u2550\u2550\u2557", 0) != 0) return false;
+      if (row == 24 && line.rfind("User: Local Usage", 0) != 0) return false;
+      if (row == 5 && line != "READY") return false;
+      if (row >= 25 && !line.empty()) return false;
+      if (row == rows - 1) return true;
+    }
+    return false;
+  };
+  StartChild(132, 40, GetParam());
+  ASSERT_TRUE(tmux.WaitFor("READY")) << tmux.Capture("");
+  EXPECT_TRUE(screenInCorner(40)) << tmux.Capture("");
+  tmux.Run("resize-window -t qx -x 120 -y 20");
+  ASSERT_TRUE(tmux.WaitFor("This one is 120 x 20.")) << tmux.Capture("");
+  tmux.Run("resize-window -t qx -x 100 -y 30");
+  ASSERT_TRUE(tmux.WaitFor("READY")) << tmux.Capture("");
+  EXPECT_TRUE(screenInCorner(30)) << tmux.Capture("");
+  tmux.Run("send-keys -t qx q");
+  ASSERT_TRUE(tmux.WaitForFile(tmux.Dir + "/keys"));
+  EXPECT_EQ(Slurp(tmux.Dir + "/keys"), "(71,00)\nmodes restored\n");
+}
+
 // A terminal whose locale is not UTF-8 (LANG=C here, a Latin-1 xterm alike)
 // gets no UTF-8 at all: lines and blocks in its own line drawing, which
 // tmux keeps as such (SO ... SI in its capture), the rest as ASCII.
