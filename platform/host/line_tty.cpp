@@ -35,6 +35,7 @@ speed_t NearestSpeed(long baud) {
 }  // namespace
 
 TtyLine::TtyLine(const LineSpec& lineSpec) : Device(lineSpec.Path) {
+  TellsChanges = true;
   Stall.LimitMs = static_cast<int64_t>(lineSpec.StallSeconds * 1000);
   Capture.Path = lineSpec.CaptureFile;
 }
@@ -44,6 +45,7 @@ TtyLine::~TtyLine() {
 }
 
 bool TtyLine::Open(std::string& error) {
+  Changed = true;
   Fd = open(Device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (Fd < 0) {
     error = Device + ": " + std::strerror(errno);
@@ -76,6 +78,7 @@ bool TtyLine::Open(std::string& error) {
 }
 
 void TtyLine::Shut() {
+  Changed = true;
   if (Fd >= 0) {
     // Leave nothing the door sent behind if the device takes it now.
     WriteWaiting();
@@ -205,6 +208,7 @@ bool TtyLine::WriteWaiting() {
 }
 
 bool TtyLine::Pump() {
+  Changed = true;
   if (Fd < 0 || Gone) return false;
   int64_t nowMs = ClockMillis();
   bool moved = ReadSome();

@@ -11,6 +11,7 @@
 
 ModemLine::ModemLine(std::unique_ptr<Transport> transport, const LineSpec& lineSpec)
     : Line(std::move(transport)) {
+  TellsChanges = true;
   if (lineSpec.Utf8) Codings.Push(std::make_unique<Utf8Coding>());
   if (lineSpec.Telnet == -1 ? Line->DefaultTelnet() : lineSpec.Telnet == 1)
     Codings.Push(std::make_unique<TelnetCodec>());
@@ -24,6 +25,7 @@ ModemLine::~ModemLine() {
 }
 
 bool ModemLine::Open(std::string& error) {
+  Changed = true;
   if (!Capture.Open(error)) return false;
   // A caller who is there already has carrier before the door's first look.
   CheckCaller(ClockMillis());
@@ -67,6 +69,7 @@ bool ModemLine::CanSend() {
 }
 
 void ModemLine::Send(uint8_t byte) {
+  Changed = true;  // the modem may have answered
   // Read by CanSend just now when the line is paced; else as of the last
   // pump, close enough for the modem's guard times.
   int64_t nowMs = ClockMillisLastRead();
@@ -115,6 +118,7 @@ void ModemLine::SetFraming(uint16_t divisor, uint8_t) {
 
 void ModemLine::EndLine(bool release) {
   if (Ended) return;
+  Changed = true;
   Ended = true;
   Live = true;
   if (release) {
@@ -158,6 +162,7 @@ bool ModemLine::WriteWaiting() {
 }
 
 bool ModemLine::Pump() {
+  Changed = true;
   bool moved = false;
   int64_t nowMs = ClockMillis();
   if (CheckCaller(nowMs)) moved = true;
@@ -184,6 +189,7 @@ bool ModemLine::Pump() {
 }
 
 void ModemLine::AddPollFds(std::vector<pollfd>& fds) {
+  Changed = true;
   // The machine is about to wait: nothing should wait with it.
   WriteWaiting();
   Capture.Write();

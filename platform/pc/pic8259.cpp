@@ -53,6 +53,7 @@ void Pic8259::SetLine(int line, bool high) {
 
 int Pic8259::PendingLine() const {
   const auto ready = static_cast<uint8_t>(Irr & ~Imr);
+  if (ready == 0) return -1;
   for (int line = 0; line < 8; ++line) {
     const auto bit = static_cast<uint8_t>(1u << line);
     if (Isr & bit) return -1;  // this or a higher line is being served

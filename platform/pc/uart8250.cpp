@@ -29,6 +29,16 @@ constexpr int ComIrqLine[4] = {4, 3, 4, 3};
 
 Uart8250 ComUarts[4];
 bool StepRegistered = false;
+// The UARTs with a line, in COM order: the only ones a step has work for.
+Uart8250* Stepped[4] = {};
+int SteppedCount = 0;
+
+void ListSteppedUarts() {
+  SteppedCount = 0;
+  for (Uart8250& uart : ComUarts) {
+    if (uart.Line) Stepped[SteppedCount++] = &uart;
+  }
+}
 
 bool InLoopback(const Uart8250& uart) {
   return (uart.Mcr & McrLoop) != 0;
@@ -81,8 +91,10 @@ void ReceiveIntoRbr(Uart8250& uart, uint8_t byte, uint8_t status) {
 
 void StepComUarts() {
   bool moved = false, awake = false;
-  for (Uart8250& uart : ComUarts) {
-    if (uart.Line && uart.Step(&awake)) moved = true;
+  for (int i = 0; i < SteppedCount; ++i) {
+    Uart8250& uart = *Stepped[i];
+    if (uart.Settled && !uart.Line->Changed) continue;
+    if (uart.Step(&awake)) moved = true;
   }
   if (moved) NoteProgress();
   if (awake) KeepAwake();
@@ -92,12 +104,14 @@ void StepComUarts() {
 
 uint8_t Uart8250::Read(uint8_t offset) {
   uint8_t value = 0xFF;
+  bool cleared = false;  // the read cleared a cause: IIR and the request follow
   switch (offset & 7) {
     case 0:
       if (Lcr & LcrDivisorLatch) {
         value = static_cast<uint8_t>(Divisor & 0xFF);
       } else {
         value = Rbr;
+        cleared = (Lsr & DataReady) != 0;
         Lsr &= ~DataReady;
       }
       break;
@@ -108,7 +122,10 @@ uint8_t Uart8250::Read(uint8_t offset) {
       value = Iir;
       // Only a read that reports THR empty clears it: a driver that finds
       // received data first must still see THR empty on its next look.
-      if (value == 0x02) ThrEmptyPending = false;
+      if (value == 0x02) {
+        ThrEmptyPending = false;
+        cleared = true;
+      }
       break;
     case 3:
       value = Lcr;
@@ -118,10 +135,11 @@ uint8_t Uart8250::Read(uint8_t offset) {
       break;
     case 5:
       value = Lsr;
+      cleared = (Lsr & ErrorBits) != 0;
       Lsr &= ~ErrorBits;
       break;
     case 6:
-      FollowModemInputs(*this);
+      cleared = FollowModemInputs(*this) || (Msr & 0x0F) != 0;
       value = Msr;
       Msr &= 0xF0;
       break;
@@ -129,11 +147,12 @@ uint8_t Uart8250::Read(uint8_t offset) {
       value = Scratch;
       break;
   }
-  Update();
+  if (cleared) Update();
   return value;
 }
 
 void Uart8250::Write(uint8_t offset, uint8_t value) {
+  Settled = false;
   switch (offset & 7) {
     case 0:
       if (Lcr & LcrDivisorLatch) {
@@ -182,7 +201,9 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
   Update();
 }
 
-bool Uart8250::Step(bool* awake) {
+[[gnu::noinline]] bool Uart8250::Step(bool* awake) {
+  if (Settled && !Line->Changed) return false;
+  if (Line) Line->Changed = false;
   bool moved = false;
   if (ThrFull) {
     if (InLoopback(*this)) {
@@ -200,23 +221,31 @@ bool Uart8250::Step(bool* awake) {
       Lsr |= ThrEmpty | TxEmpty;
     }
   }
-  // The next byte's character time is far longer than the service of the
-  // one before: no byte arrives while an interrupt handler runs. Without
-  // this a caller who floods the line keeps one interrupt going for as long
-  // as bytes come, and the door stands still.
-  if (!InLoopback(*this) && !(Lsr & DataReady) && Line && InterruptHandlerDepth() == 0) {
-    uint8_t byte = 0;
-    if (ReceiveGap < ReceiveGapSteps) ++ReceiveGap;
-    if (ReceiveGap >= ReceiveGapSteps && Line->Receive(byte)) {
-      ReceiveIntoRbr(*this, byte, Line->ReceiveStatus());
-      ReceiveGap = 0;
-      moved = true;
-    } else if (awake && Line->ReceiveWaiting()) {
-      *awake = true;
+  bool waiting = false;  // the line holds a byte not yet taken
+  if (!InLoopback(*this) && Line) {
+    // The next byte's character time is far longer than the service of the
+    // one before: no byte arrives while an interrupt handler runs. Without
+    // this a caller who floods the line keeps one interrupt going for as
+    // long as bytes come, and the door stands still.
+    if (!(Lsr & DataReady) && InterruptHandlerDepth() == 0) {
+      uint8_t byte = 0;
+      if (ReceiveGap < ReceiveGapSteps) ++ReceiveGap;
+      if (ReceiveGap >= ReceiveGapSteps && Line->Receive(byte)) {
+        ReceiveIntoRbr(*this, byte, Line->ReceiveStatus());
+        ReceiveGap = 0;
+        moved = true;
+      } else if (Line->ReceiveWaiting()) {
+        waiting = true;
+        if (awake) *awake = true;
+      }
+    } else {
+      waiting = Line->ReceiveWaiting();
     }
   }
   if (FollowModemInputs(*this)) moved = true;
   Update();
+  Settled = Line && Line->TellsChanges && !Line->Changed && !ThrFull && !moved && !waiting &&
+            !InLoopback(*this);
   return moved;
 }
 
@@ -266,6 +295,7 @@ void AttachUartLine(int com, UartLine* line) {
   uart.Irq = ComIrqLine[com - 1];
   uart.Reset();
   uart.Update();
+  ListSteppedUarts();
   if (line && !StepRegistered) {
     AddDeviceStep(StepComUarts);
     StepRegistered = true;
@@ -279,5 +309,6 @@ void DetachAllUartsForTests() {
     uart.Irq = ComIrqLine[com - 1];
     uart.Reset();
   }
+  ListSteppedUarts();
   StepRegistered = false;
 }

@@ -29,6 +29,13 @@ struct UartLine {
   // The divisor or line control changed (rate and framing for a real tty,
   // byte time for a paced line).
   virtual void SetFraming(uint16_t divisor, uint8_t lcr) = 0;
+
+  // A line that sets Changed whenever it may have something new for the
+  // UART (a received byte, a modem reply, other modem inputs) lets the UART
+  // leave it alone at the checkpoints in between, which far outnumber the
+  // bytes. A line that leaves TellsChanges off is looked at at every step.
+  bool TellsChanges = false;
+  bool Changed = true;
 };
 
 struct Uart8250 {
@@ -50,6 +57,9 @@ struct Uart8250 {
   int ReceiveGap = ReceiveGapSteps;  // steps since the last byte arrived
   uint8_t Iir = 0x01;
   bool Request = false;
+  // The last step found nothing to send and nothing new on the line: until
+  // the line changes or the door touches a register, steps have nothing to do.
+  bool Settled = false;
 
   uint8_t Read(uint8_t offset);
   void Write(uint8_t offset, uint8_t value);

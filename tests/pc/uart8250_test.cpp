@@ -220,6 +220,28 @@ TEST_F(UartTest, ReceiveHoldsTheNextByteUntilRbrIsRead) {
   EXPECT_TRUE(line.Incoming.empty());
 }
 
+// A line that tells its changes is left alone while it has none (the steps
+// between bytes far outnumber them); a change it tells, and every byte the
+// driver writes, are served at the next step.
+TEST_F(UartTest, ALineThatTellsItsChangesIsLookedAtWhenItHasOne) {
+  line.TellsChanges = true;
+  Open();
+  uart->Step();
+  line.Queue("k");
+  line.Inputs = 0x30;  // DCD drops with the byte
+  for (int i = 0; i < 20; ++i) uart->Step();
+  EXPECT_EQ(uart->Read(LSR) & 0x01, 0) << "a line that told nothing was looked at";
+  line.Changed = true;
+  uart->Step();
+  EXPECT_EQ(uart->Read(LSR) & 0x01, 0x01);
+  EXPECT_EQ(uart->Read(MSR) & 0x88, 0x08);
+  EXPECT_EQ(uart->Read(RBR), 'k');
+  for (int i = 0; i < 20; ++i) uart->Step();
+  uart->Write(RBR, 'x');
+  uart->Step();
+  EXPECT_EQ(line.Sent, "x");
+}
+
 TEST_F(UartTest, LoopbackFeedsTransmitterToReceiverAndMirrorsOutputs) {
   uart->Write(MCR, 0x03);
   int changesBefore = line.OutputChanges;
