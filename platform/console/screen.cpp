@@ -2,6 +2,8 @@
 // confines writing, clearing and scrolling, and a cursor relative to it.
 #include "platform/console/screen.h"
 
+#include <algorithm>
+
 #include "platform/console/dos_output.h"
 #include "platform/pc/checkpoint.h"
 
@@ -64,14 +66,16 @@ void TapScreenByte(uint8_t ch) {
 }
 
 void ScrollRegionUp(int left, int top, int right, int bottom, uint8_t attr) {
+  // Row by row as whole blocks: the door's every line feed at the window's
+  // foot scrolls it.
   for (int y = top; y < bottom; ++y) {
-    for (int x = left; x <= right; ++x) Screen.Cells[y - 1][x - 1] = Screen.Cells[y][x - 1];
+    std::copy_n(&Screen.Cells[y][left - 1], right - left + 1, &Screen.Cells[y - 1][left - 1]);
   }
   BlankCells(left, right, bottom, attr);
 }
 
 void BlankCells(int x1, int x2, int y, uint8_t attr) {
-  for (int x = x1; x <= x2; ++x) Screen.Cells[y - 1][x - 1] = {' ', attr};
+  if (x2 >= x1) std::fill_n(&Screen.Cells[y - 1][x1 - 1], x2 - x1 + 1, ScreenCell{' ', attr});
 }
 
 void RingBell() {
