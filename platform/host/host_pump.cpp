@@ -21,10 +21,15 @@ bool Waiting = false;
 bool GapsLeft = false;
 std::vector<pollfd> PollFds;
 
-bool PumpAgents() {
+enum class Round { Everyone, Callers, Sysop };
+
+bool PumpAgents(Round round = Round::Everyone) {
   bool did = false;
   for (size_t i = 0; i < Agents.size(); ++i) {
-    if (Agents[i] && Agents[i]->Pump()) did = true;
+    HostAgent* agent = Agents[i];
+    if (!agent) continue;
+    if (round != Round::Everyone && agent->ForTheSysop() != (round == Round::Sysop)) continue;
+    if (agent->Pump()) did = true;
   }
   return did;
 }
@@ -105,7 +110,14 @@ bool HostPump(int maxBlockMs) {
   Pumping = true;
   Waiting = maxBlockMs > 0;
   bool did = PumpAgents();
-  if (!did && maxBlockMs > 0 && Idle(maxBlockMs)) did = PumpAgents();
+  if (!did && maxBlockMs > 0 && Idle(maxBlockMs)) {
+    // Whatever woke the wait, a caller's byte is served first: when a
+    // caller's agent has work, the sysop's (the local screen and keyboard)
+    // wait for the next pump, a few hundred microseconds at most, so the
+    // answer is not held behind the local terminal.
+    did = PumpAgents(Round::Callers);
+    if (!did) did = PumpAgents(Round::Sysop);
+  }
   Pumping = false;
   Waiting = false;
   if (GapsLeft) {

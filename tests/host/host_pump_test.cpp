@@ -167,12 +167,14 @@ struct OrderAgent : HostAgent {
   bool Pump() override {
     *Log += Name;
     *Log += HostPumpWaiting() ? 'w' : 'b';
-    return false;
+    return ++Pumps == BusyAt;
   }
   bool ForTheSysop() const override { return Sysop; }
   std::string* Log;
   char Name;
   bool Sysop;
+  int Pumps = 0;
+  int BusyAt = -1;  // the turn at which it has work
 };
 
 TEST_F(PumpTest, TheLocalScreenComesAfterTheCallersAndOutputKnowsTheDoorWaits) {
@@ -187,6 +189,15 @@ TEST_F(PumpTest, TheLocalScreenComesAfterTheCallersAndOutputKnowsTheDoorWaits) {
   HostPump(5);  // nothing to do: a waiting round, then one after the idle step
   EXPECT_EQ(log, "lwkwswlwkwsw");
   EXPECT_FALSE(HostPumpWaiting()) << "outside a pump";
+  // A caller's byte that ends the wait is served before the local screen,
+  // which has its turn at the next pump.
+  log.clear();
+  line.BusyAt = line.Pumps + 2;
+  EXPECT_TRUE(HostPump(5));
+  EXPECT_EQ(log, "lwkwswlwkw");
+  log.clear();
+  HostPump(0);
+  EXPECT_EQ(log, "lbkbsb");
   RemoveHostAgent(&screen);
   RemoveHostAgent(&line);
   RemoveHostAgent(&script);
