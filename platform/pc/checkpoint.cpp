@@ -107,6 +107,7 @@ void Checkpoint() {
 
 void CheckpointBeforeHostCall() {
   Checkpoint();
+  State.IdleRun = 0;
   if (State.Send && !State.InPump && InterruptHandlerDepth() == 0) State.Send();
 }
 

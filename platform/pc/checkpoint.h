@@ -30,6 +30,9 @@ void Checkpoint();
 // UART goes on sending while the disk works; here the call holds the only
 // thread, so what the lines hold for the caller goes out first: a verdict
 // leaves before the next question is read, not with the screen after it.
+// A file call is the program at work, not waiting: a run of them never
+// lets the host block (a top-ten update would otherwise sit out an idle
+// bound for nothing).
 void CheckpointBeforeHostCall();
 
 // Something moved (a byte through a UART, a key, an interrupt handled): the

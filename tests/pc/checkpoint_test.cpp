@@ -98,6 +98,19 @@ TEST_F(CheckpointTest, ProgressKeepsTheHostFromBlocking) {
   EXPECT_EQ(CheckpointCount(), 1000u + Pumps.Allowances.size() * 2);
 }
 
+int HostSends = 0;
+void CountHostSend() {
+  ++HostSends;
+}
+
+TEST_F(CheckpointTest, HostCallsSendFirstAndNeverLetTheHostBlock) {
+  HostSends = 0;
+  SetHostSend(CountHostSend);
+  for (int i = 0; i < IdleCheckpointRun * 4; ++i) CheckpointBeforeHostCall();
+  EXPECT_EQ(HostSends, IdleCheckpointRun * 4);
+  for (int allowance : Pumps.Allowances) EXPECT_EQ(allowance, 0);
+}
+
 void HandlerThatCheckpoints() {
   for (int i = 0; i < 200; ++i) Checkpoint();
   MasterPic.Write(0x20, 0x20);
