@@ -5,8 +5,11 @@
 // answers with the door's own bytes. Start-up, key to verdict and to the
 // last byte of the next question screen (keys sent back to back, and after
 // 20 to 50 ms of quiet, as a caller types onto a sleeping door), CPU while
-// waiting for an answer, memory, and 300 idle nodes at once. Every caller
-// is a real TCP connection handed to the door as an inherited socket.
+// waiting for an answer, memory, and 300 idle nodes at once; the latencies
+// once more with everything on one CPU, where no wake-up crosses CPUs.
+// Every caller is a real TCP connection handed to the door as an inherited
+// socket.
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -102,21 +105,25 @@ bool Answer(int caller, int keys, bool quiet, Answers& a) {
   return true;
 }
 
-void LatencyRows(Setup setup, const char* mode, const Answers& door, const Answers& ref) {
-  std::string s = SetupName(setup);
-  std::string n = std::string(", ") + mode + ", " + std::to_string(door.Verdict.size()) + " keys";
+// judged: the rows carry their goals (the pass on one CPU shows figures only).
+void LatencyRows(const std::string& setup, const std::string& mode, const Answers& door,
+                 const Answers& ref, bool judged) {
+  const std::string& s = setup;
+  std::string n = ", " + mode + ", " + std::to_string(door.Verdict.size()) + " keys";
+  auto goal = [judged](const char* text) { return judged ? text : ""; };
+  auto verdict = [judged](bool met) { return judged ? Verdict(met) : ""; };
   double dm = Percentile(door.Verdict, 0.5), rm = Percentile(ref.Verdict, 0.5);
   Row(s, "key to verdict, median" + n, Fmt("%.3f ms", dm), Fmt("%.3f ms", rm), Ratio(dm, rm),
-      "<= 1.5x ref", Verdict(!door.Verdict.empty() && dm <= 1.5 * rm));
+      goal("<= 1.5x ref"), verdict(!door.Verdict.empty() && dm <= 1.5 * rm));
   double dp = Percentile(door.Verdict, 0.99), rp = Percentile(ref.Verdict, 0.99);
   Row(s, "key to verdict, 99th percentile" + n, Fmt("%.3f ms", dp), Fmt("%.3f ms", rp),
-      Ratio(dp, rp), "< 1 ms", Verdict(!door.Verdict.empty() && dp < 1));
+      Ratio(dp, rp), goal("< 1 ms"), verdict(!door.Verdict.empty() && dp < 1));
   double sm = Percentile(door.Screen, 0.5), rs = Percentile(ref.Screen, 0.5);
   Row(s,
       "key to last byte of next screen (" +
           std::to_string(door.Reply.size() + door.NextScreen.size()) + " B), median" + n,
-      Fmt("%.3f ms", sm), Fmt("%.3f ms", rs), Ratio(sm, rs), "< 1 ms",
-      Verdict(!door.Screen.empty() && sm < 1));
+      Fmt("%.3f ms", sm), Fmt("%.3f ms", rs), Ratio(sm, rs), goal("< 1 ms"),
+      verdict(!door.Screen.empty() && sm < 1));
   double sp = Percentile(door.Screen, 0.99), rsp = Percentile(ref.Screen, 0.99);
   Row(s, "key to last byte of next screen, 99th percentile" + n, Fmt("%.3f ms", sp),
       Fmt("%.3f ms", rsp), Ratio(sp, rsp), "", "");
@@ -124,7 +131,9 @@ void LatencyRows(Setup setup, const char* mode, const Answers& door, const Answe
 
 // The latency figures of a remote setup; the door and the reference are
 // left waiting for the next answer, for the idle and memory figures.
-void Latencies(Setup setup, Node& door, Node& ref) {
+// oneCpu: this program, the door and the reference share one CPU, so no
+// wake-up crosses CPUs: what is left is the door's own work.
+void Latencies(Setup setup, Node& door, Node& ref, bool oneCpu = false) {
   std::string dir = MakeNode(true);
   if (!StartRemoteGame(door, dir, setup)) {
     Row(SetupName(setup), "the remote game did not start", "", "", "", "", "MISSED");
@@ -143,8 +152,9 @@ void Latencies(Setup setup, Node& door, Node& ref) {
     Row(SetupName(setup), "the reference left an answer unanswered", "", "", "", "", "MISSED");
     return;
   }
-  LatencyRows(setup, "back to back", doorBack, refBack);
-  LatencyRows(setup, "after 20-50 ms quiet", doorQuiet, refQuiet);
+  std::string where = std::string(SetupName(setup)) + (oneCpu ? ", one CPU" : "");
+  LatencyRows(where, "back to back", doorBack, refBack, !oneCpu);
+  LatencyRows(where, "after 20-50 ms quiet", doorQuiet, refQuiet, !oneCpu);
 }
 
 // The door's whole headless local run: start, banner, top-ten review, the
@@ -418,6 +428,26 @@ int main(int argc, char** argv) {
     Latencies(Setup::RemoteHeadless, remote, remoteRef);
     Latencies(Setup::RemoteTerminal, terminal, terminalRef);
     IdleAndMemory(remote, remoteRef, terminal, terminalRef);
+  }
+  if (wanted("latency")) {
+    // A caller's key wakes a sleeping door on whichever CPU the kernel
+    // picks; the pass above swings from run to run with that choice, and
+    // this one shows the door's own share.
+    cpu_set_t all, one;
+    sched_getaffinity(0, sizeof all, &all);
+    CPU_ZERO(&one);
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    sched_setaffinity(0, sizeof one, &one);
+    for (Setup setup : {Setup::RemoteHeadless, Setup::RemoteTerminal}) {
+      Node door, ref;
+      Latencies(setup, door, ref, true);
+    }
+    sched_setaffinity(0, sizeof all, &all);
   }
   if (wanted("whole")) WholeRun();
   if (wanted("many")) ManyNodes(300);
