@@ -266,8 +266,9 @@ void Uart8250::Update() {
 
   // Two UARTs wired to one request line drive it together.
   bool level = Request;
-  for (const Uart8250& other : ComUarts) {
-    if (&other != this && other.Line && other.Irq == Irq && other.Request) level = true;
+  for (int i = 0; i < SteppedCount && !level; ++i) {
+    const Uart8250& other = *Stepped[i];
+    if (&other != this && other.Irq == Irq && other.Request) level = true;
   }
   MasterPic.SetLine(Irq, level);
 }
