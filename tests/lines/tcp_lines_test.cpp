@@ -113,6 +113,22 @@ int Dial(int port) {
   return fd;
 }
 
+// A socket listening on a free port of 127.0.0.1, the port in port.
+int Listening(int& port) {
+  int server = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  if (bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(server, 1) != 0 ||
+      getsockname(server, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+    close(server);
+    return -1;
+  }
+  port = ntohs(a.sin_port);
+  return server;
+}
+
 TEST_F(TcpLinesTest, ListenTakesOneCallerThenStopsListening) {
   int port = 0;
   std::string error;
@@ -135,15 +151,9 @@ TEST_F(TcpLinesTest, ListenTakesOneCallerThenStopsListening) {
 }
 
 TEST_F(TcpLinesTest, ConnectLineCallsOutAndSeesTheResetOfItsPeer) {
-  int server = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  listen(server, 1);
-  socklen_t length = sizeof a;
-  getsockname(server, reinterpret_cast<sockaddr*>(&a), &length);
-  int port = ntohs(a.sin_port);
+  int port = 0;
+  int server = Listening(port);
+  ASSERT_GE(server, 0);
 
   std::string error;
   LineSpec lineSpec;
@@ -175,15 +185,10 @@ TEST_F(TcpLinesTest, ConnectLineCallsOutAndSeesTheResetOfItsPeer) {
 // turns it off, or a reply written in two parts would wait for the caller's
 // delayed acknowledgement of the first (40 ms on Linux).
 TEST_F(TcpLinesTest, AHandedOverSocketSendsSmallWritesAtOnce) {
-  int server = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  listen(server, 1);
-  socklen_t length = sizeof a;
-  getsockname(server, reinterpret_cast<sockaddr*>(&a), &length);
-  int caller = Dial(ntohs(a.sin_port));
+  int port = 0;
+  int server = Listening(port);
+  ASSERT_GE(server, 0);
+  int caller = Dial(port);
   int handedOver = accept(server, nullptr, nullptr);
   ASSERT_GE(handedOver, 0);
   auto noDelay = [&] {
