@@ -69,11 +69,14 @@ struct ListNode {
     Dir.Write("QUORIXTG.DAT", KeyOneQuestions());
     Dir.Write("MVDOORS.DAT", DoorFileFor(name, 0));
     Dir.Write("keys.txt", GameKeys(percent, percent % 5 == 0 ? 20 : 100));
+    Dir.Write("node.log", "");
+    chmod(Dir.File("node.log").c_str(), 0666);  // a node may run as another user
   }
   DoorStart Start(const std::string& shared, long sizeLimit = -1,
                   const std::vector<std::string>& machine = OnTheVirtualClock) const {
+    // The sysop's log says what a node met in the shared folder, should one fail.
     std::vector<std::string> args = {"--console=none", "--seed=7", "--keys=keys.txt",
-                                     "--drive=T:" + shared};
+                                     "--log=node.log", "--drive=T:" + shared};
     args.insert(args.end(), machine.begin(), machine.end());
     args.insert(args.end(), {"/P", "T:\\BUL"});
     return {args, -1, sizeLimit};
@@ -341,7 +344,8 @@ void ExpectNodesAtOnceLeaveTheBestTen(int count, const std::vector<std::string>&
   }
   for (int i = 0; i < count; ++i)
     EXPECT_EQ(WaitDoor(pids[size_t(i)], 120), 0)
-        << "node " << i << ": " << nodes[size_t(i)]->Dir.Read(".stderr");
+        << "node " << i << ": " << nodes[size_t(i)]->Dir.Read(".stderr") << "log:\n"
+        << nodes[size_t(i)]->Dir.Read("node.log");
 
   std::vector<std::string> lines, colour;
   std::string why;
