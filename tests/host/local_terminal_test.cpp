@@ -76,16 +76,9 @@ class TmuxTest : public ::testing::Test {
                           << "/child.log\n"
                           << "stty -a > " << tmux.Dir << "/after\n"
                           << "echo SHELL-BACK\nexec sleep 60\n";
-    // Under load a new tmux server now and then exits before it takes its
-    // first session ("server exited unexpectedly"); a server on a socket of
-    // its own is tried then.
-    int started = -1;
-    for (int attempt = 0; attempt < 3 && started != 0; ++attempt) {
-      if (attempt > 0) tmux.Socket += "-again";
-      started = tmux.Run("new-session -d -s qx -x " + std::to_string(columns) + " -y " +
-                         std::to_string(rows) + " 'sh " + script + "'" + alsoRun);
-    }
-    ASSERT_EQ(started, 0);
+    ASSERT_EQ(tmux.Run("new-session -d -s qx -x " + std::to_string(columns) + " -y " +
+                       std::to_string(rows) + " 'sh " + script + "'" + alsoRun),
+              0);
   }
 
   Tmux tmux;
