@@ -201,6 +201,8 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
   Update();
 }
 
+// Out of line, so that the loop of every checkpoint over settled UARTs
+// (StepComUarts) stays a few instructions.
 [[gnu::noinline]] bool Uart8250::Step(bool* awake) {
   if (Settled && !Line->Changed) return false;
   if (Line) Line->Changed = false;
