@@ -45,7 +45,6 @@ TtyLine::~TtyLine() {
 }
 
 bool TtyLine::Open(std::string& error) {
-  Changed = true;
   Fd = open(Device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (Fd < 0) {
     error = Device + ": " + std::strerror(errno);
@@ -78,7 +77,6 @@ bool TtyLine::Open(std::string& error) {
 }
 
 void TtyLine::Shut() {
-  Changed = true;
   if (Fd >= 0) {
     // Leave nothing the door sent behind if the device takes it now.
     WriteWaiting();

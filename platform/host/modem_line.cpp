@@ -25,7 +25,6 @@ ModemLine::~ModemLine() {
 }
 
 bool ModemLine::Open(std::string& error) {
-  Changed = true;
   if (!Capture.Open(error)) return false;
   // A caller who is there already has carrier before the door's first look.
   CheckCaller(ClockMillis());
@@ -189,7 +188,6 @@ bool ModemLine::Pump() {
 }
 
 void ModemLine::AddPollFds(std::vector<pollfd>& fds) {
-  Changed = true;
   // The machine is about to wait: nothing should wait with it.
   WriteWaiting();
   Capture.Write();

@@ -93,8 +93,7 @@ void StepComUarts() {
   bool moved = false, awake = false;
   for (int i = 0; i < SteppedCount; ++i) {
     Uart8250& uart = *Stepped[i];
-    if (uart.Settled && !uart.Line->Changed) continue;
-    if (uart.Step(&awake)) moved = true;
+    if (uart.HasWork() && uart.Step(&awake)) moved = true;
   }
   if (moved) NoteProgress();
   if (awake) KeepAwake();
@@ -204,7 +203,7 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
 // Out of line, so that the loop of every checkpoint over settled UARTs
 // (StepComUarts) stays a few instructions.
 [[gnu::noinline]] bool Uart8250::Step(bool* awake) {
-  if (Settled && !Line->Changed) return false;
+  if (Line && !HasWork()) return false;
   if (Line) Line->Changed = false;
   bool moved = false;
   if (ThrFull) {

@@ -33,7 +33,8 @@ struct UartLine {
   // A line that sets Changed whenever it may have something new for the
   // UART (a received byte, a modem reply, other modem inputs) lets the UART
   // leave it alone at the checkpoints in between, which far outnumber the
-  // bytes. A line that leaves TellsChanges off is looked at at every step.
+  // bytes. Changed starts set, so the first step looks. A line that leaves
+  // TellsChanges off is looked at at every step.
   bool TellsChanges = false;
   bool Changed = true;
 };
@@ -60,6 +61,8 @@ struct Uart8250 {
   // The last step found nothing to send and nothing new on the line: until
   // the line changes or the door touches a register, steps have nothing to do.
   bool Settled = false;
+  // A step may find something to do (the line attached).
+  bool HasWork() const { return !Settled || Line->Changed; }
 
   uint8_t Read(uint8_t offset);
   void Write(uint8_t offset, uint8_t value);
