@@ -51,8 +51,7 @@ TEST(Scripts, QxJobsSetsTheBuildJobs) {
     std::string output;
     // nproc also obeys the OpenMP thread settings; they are no CPUs.
     EXPECT_EQ(Shell(std::string("env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT ") + c.Setting +
-                        " bash -c 'source " + Scripts +
-                        "/common.sh && echo \"$QX_JOBS\"' 2>&1",
+                        " bash -c 'source " + Scripts + "/common.sh && echo \"$QX_JOBS\"' 2>&1",
                     output),
               c.Exit);
     EXPECT_EQ(output, c.Output);
