@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr const char* QuestionFileName = "QUORIXTG.DAT";
 constexpr int BannerInner = 45;
 
 // The step that headed the exit chain before the door installed its own.
