@@ -7,6 +7,9 @@
 extern ShortText<255> TopTenEntries[11];  // places 1..10
 extern uint8_t TopTenPercents[11];
 
+// A game of fewer answers than this never enters the list.
+constexpr int16_t TopTenLeastAnswers = 20;
+
 void ShowTopTen(bool afterEntry);
 // True when the list file now holds the caller's entry.
 bool WriteTopTenFiles();
