@@ -36,10 +36,15 @@ void WaitForAnswer(bool alsoYesNo) {
 
 void ShowTopTen(bool afterEntry) {
   if (!afterEntry) ClearTopTen();
-  if (afterEntry && !WriteTopTenFiles()) {
+  const TopTenStore store = afterEntry ? WriteTopTenFiles() : TopTenStore::Stored;
+  if (store != TopTenStore::Stored) {
     // Never a congratulation without the entry in the file: the caller is
-    // told, and is shown the list as the file holds it.
-    WriteLineInColour("Your entry could not be saved!", 4, false);
+    // told why (a fault, or no fault at all: other nodes' better scores),
+    // and is shown the list as the file holds it.
+    WriteLineInColour(store == TopTenStore::PushedOut
+                          ? "Other callers' better scores filled the list while you played."
+                          : "Your entry could not be saved!",
+                      4, false);
     ClearTopTen();
   }
   // Only a missing file is created: one that is there but locked or
