@@ -2,6 +2,7 @@
 #include "flow/door_information.h"
 #include "flow/run_door.h"
 #include "flow/time_allowance.h"
+#include "game/question_loop.h"
 #include "platform/dos/exit.h"
 #include "platform/host/machine.h"
 

@@ -3,9 +3,6 @@
 #include "flow/short_text.h"
 #include "sharefile/shared_text_file.h"
 
-// The question file's name in the node folder.
-constexpr const char* QuestionFileName = "QUORIXTG.DAT";
-
 void RunDoor();
 void ShowBanner();
 void DoorExitStep();
