@@ -11,6 +11,9 @@ extern uint8_t TopTenPercents[11];
 // list that cannot be opened, and no file is made from the base.
 extern bool TopTenUsable;
 
+// A game of fewer answers than this never enters the list.
+constexpr int16_t TopTenLeastAnswers = 20;
+
 void ShowTopTen(bool afterEntry);
 // What became of the caller's entry in the update.
 enum class TopTenStore : uint8_t {

@@ -1,5 +1,7 @@
 // Showing the top-ten list, with the colour question before the game or the
 // ENTER prompt after a new entry.
+#include <string>
+
 #include "flow/door_state.h"
 #include "flow/run_door.h"
 #include "flow/time_allowance.h"
@@ -57,7 +59,9 @@ void ShowTopTen(bool afterEntry) {
   }
   if (!afterEntry) {
     DoorNewLine();
-    WriteLineInColour("  You must answer at least 20 questions to", 1, false);
+    const std::string least =
+        "  You must answer at least " + std::to_string(TopTenLeastAnswers) + " questions to";
+    WriteLineInColour(ShortText<255>(least), 1, false);
     WriteLineInColour("   be eligible to be a top ten winner!", 1, false);
   }
   DoorNewLine();
