@@ -1,7 +1,7 @@
 // The door hosted alone on a telnet port as the systemd recipe does it: a
 // socket with Accept=yes hands each connection, as fd 3, to the node script
 // as installed (systemd-socket-activate -a stands in for systemd), which
-// plays it in a node folder of its own with the installed question file.
+// plays it in a node folder of its own, with the one installed question file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -83,7 +83,7 @@ TEST(SocketActivation, EachTelnetCallerPlaysInANodeFolderOfItsOwn) {
     ASSERT_EQ(nodes.size(), 2u);
     for (const std::string& node : nodes) {
       EXPECT_TRUE(std::filesystem::exists(node + "/MVDOORS.DAT")) << node;
-      EXPECT_TRUE(std::filesystem::exists(node + "/QUORIXTG.DAT")) << node;
+      EXPECT_FALSE(std::filesystem::exists(node + "/QUORIXTG.DAT")) << node;  // --data's serves
     }
     // The first plays to the end; the second hangs up.
     ASSERT_TRUE(first.Type("n", "Enter Answer")) << first.Seen;
