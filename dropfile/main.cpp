@@ -20,7 +20,8 @@ const char kUsage[] =
     "  --name=...    where the file holds both, the caller's alias (default)\n"
     "                or real name\n"
     "  --line        also print the COM line option the door needs for this\n"
-    "                caller (for DOOR32.SYS over telnet: --com1=socket:HANDLE)\n";
+    "                caller (for DOOR32.SYS over telnet: --com1=socket:HANDLE)\n"
+    "  --version     print the program's name and version\n";
 
 }  // namespace
 
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--help") {
       std::cout << kUsage;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "quorixtg-dropfile " QX_VERSION "\n";
       return 0;
     } else if (arg == "--line") {
       printLine = true;
