@@ -76,6 +76,22 @@ struct Caller {
   }
 };
 
+// The caller's end and the door's: a socket pair for a telnet caller, a
+// pty for a serial one.
+bool CallerPair(bool socket, int& caller, int& door) {
+  if (socket) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    caller = pair[0];
+    door = pair[1];
+    return true;
+  }
+  caller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (caller < 0 || grantpt(caller) != 0 || unlockpt(caller) != 0) return false;
+  door = open(ptsname(caller), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  return door >= 0;
+}
+
 struct RecipeCase {
   const char* Name;
   bool Socket;
@@ -103,19 +119,7 @@ TEST(Door32Recipe, RunsForSocketAndSerialCallers) {
                Lines({c.Socket ? "2" : "1", std::to_string(CallerDescriptor), "38400",
                       "Example BBS", "12", "Jos\xc3\xa9 Caller", "", "50", "45", "1", "3"}));
     int door = -1, caller = -1;
-    if (c.Socket) {
-      int pair[2];
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-      caller = pair[0];
-      door = pair[1];
-    } else {
-      caller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-      ASSERT_GE(caller, 0);
-      ASSERT_EQ(grantpt(caller), 0);
-      ASSERT_EQ(unlockpt(caller), 0);
-      door = open(ptsname(caller), O_RDWR | O_NOCTTY | O_CLOEXEC);
-      ASSERT_GE(door, 0);
-    }
+    ASSERT_TRUE(CallerPair(c.Socket, caller, door));
     std::string path = bin.Path + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
     ChildStart start;
     start.Dir = node.Path;
@@ -193,18 +197,8 @@ TEST(OneLineEntry, TheManualsEntryServesEveryCommType) {
       command.replace(0, 8, "quorixtg --console=none --clock=virtual --keys=keys.txt");
     }
     int door = -1, caller = -1;
-    if (std::string(c.CommType) == "2") {
-      int pair[2];
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-      caller = pair[0];
-      door = pair[1];
-    } else if (!local) {
-      caller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-      ASSERT_GE(caller, 0);
-      ASSERT_EQ(grantpt(caller), 0);
-      ASSERT_EQ(unlockpt(caller), 0);
-      door = open(ptsname(caller), O_RDWR | O_NOCTTY | O_CLOEXEC);
-      ASSERT_GE(door, 0);
+    if (!local) {
+      ASSERT_TRUE(CallerPair(std::string(c.CommType) == "2", caller, door));
     }
     const bool stdio = std::string(c.Handle) == "-1";
     ChildStart start;

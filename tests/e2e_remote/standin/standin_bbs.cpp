@@ -4,9 +4,7 @@
 // as the comm handle, LF line ends, as a Linux BBS writes it), runs DOOR
 // there with the socket inherited, deletes the drop file, and greets the
 // caller again at its own prompt. Exits with the door's exit code.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "tests/e2e_remote/accept/listen_once.h"
 
 namespace {
 
@@ -37,23 +37,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: standin_bbs PORT NODE DOOR ARGS...\n");
     return 2;
   }
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int yes = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(std::atoi(argv[1])));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, 1) != 0) {
-    std::perror("standin_bbs: listen");
-    return 2;
-  }
-  int caller = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  close(listener);
-  if (caller < 0) {
-    std::perror("standin_bbs: accept");
-    return 2;
-  }
+  // The caller's socket is kept from the door until the door is run.
+  int caller = AcceptOneCaller(std::atoi(argv[1]), "standin_bbs");
+  if (caller < 0) return 2;
+  fcntl(caller, F_SETFD, FD_CLOEXEC);
   Say(caller, "STAND-IN BBS main menu\r\nD) the trivia door\r\nCommand: ");
   if (!WaitForKey(caller, "Dd")) return 3;
 
