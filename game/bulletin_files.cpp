@@ -1,0 +1,77 @@
+// Writing a bulletin whole beside it and putting it in its place.
+#include "game/bulletin_files.h"
+
+#include "flow/door_state.h"
+#include "flow/run_door.h"
+#include "game/game_text.h"
+#include "platform/dos/files.h"
+#include "platform/pc/random.h"
+
+namespace {
+
+constexpr char Escape = 0x1B;
+
+// The lines, plain or each in a colour drawn afresh; false when any write
+// failed.
+bool WriteLines(const ShortText<255>* lines, int count, bool colour) {
+  bool whole = true;
+  for (int line = 0; line < count; ++line) {
+    if (colour) {
+      ShortText<255> start;
+      start.Append(Escape);
+      start.Append("[" + IntToText(int32_t(31 + Random(6))) + ";40;1m");
+      whole = WriteText(TopTenFile, start) == 0 && whole;
+    }
+    whole = WriteText(TopTenFile, lines[line]) == 0 && whole;
+    if (colour) {
+      ShortText<255> end;
+      end.Append(Escape);
+      end.Append("[0;40m");
+      whole = WriteText(TopTenFile, end) == 0 && whole;
+    }
+    whole = WriteLineEnd(TopTenFile) == 0 && whole;
+  }
+  return whole;
+}
+
+ShortText<255> NameWith(const char* ext) {
+  return DoorState.BulletinBase + ext;
+}
+
+}  // namespace
+
+bool WriteBulletinTemporary(const char* tempExt, const ShortText<255>* lines, int count,
+                            bool colour) {
+  const std::string temp = NameWith(tempExt).Str();
+  // What a killed process left under the temporary name goes first (a link
+  // as a link); the new file is then made only where nothing is, so that no
+  // file planted there is written through or put in the bulletin's place.
+  DosDelete(temp.c_str());
+  BindSharedTextFile(TopTenFile, NameWith(tempExt));
+  if (RewriteNewTextFile(TopTenFile) != 0) return false;
+  bool whole = WriteLines(lines, count, colour) && CommitTextFile(TopTenFile) == 0;
+  whole = CloseTextFile(TopTenFile) == 0 && whole;
+  if (!whole) DosDelete(temp.c_str());
+  return whole;
+}
+
+bool PutBulletinInPlace(const char* tempExt, const char* ext) {
+  DoorState.BulletinExt = ext;
+  const std::string temp = NameWith(tempExt).Str();
+  if (DosReplace(temp.c_str(), NameWith(ext).Str().c_str()) == 0) return true;
+  DosDelete(temp.c_str());
+  return false;
+}
+
+BulletinPairPut PutBulletinPair(const BulletinPair& pair, const ShortText<255>* lines, int count) {
+  BulletinPairPut put;
+  if (!WriteBulletinTemporary(pair.PlainTemp, lines, count, false)) return put;
+  const bool colour = WriteBulletinTemporary(pair.ColourTemp, lines, count, true);
+  if (!PutBulletinInPlace(pair.PlainTemp, pair.PlainExt)) {
+    if (colour) DosDelete(NameWith(pair.ColourTemp).Str().c_str());
+    return put;
+  }
+  put.Plain = true;
+  put.Colour = colour && PutBulletinInPlace(pair.ColourTemp, pair.ColourExt);
+  return put;
+}
