@@ -28,7 +28,9 @@
 #include <string>
 #include <vector>
 
+#include "flow/door_information.h"
 #include "flow/run_door.h"
+#include "flow/time_allowance.h"
 #include "fuzz/support/exit_catch.h"
 #include "fuzz/support/node_dir.h"
 #include "game/question_loop.h"
@@ -174,7 +176,9 @@ void RunMain() {
   for (std::string& argument : Arguments) Argv.push_back(argument.data());
   Argv.push_back(nullptr);
   int exitCode = 0;
-  if (!StartMachine(int(Arguments.size()), Argv.data(), exitCode)) return;
+  if (!StartMachine(int(Arguments.size()), Argv.data(),
+                    {QuestionFileName, LimitsFileName, DoorInformationName}, exitCode))
+    return;
   SetHostPump(StretchedIdlePump);
   RunDoor();
   ExitWithCode(0);
