@@ -12,6 +12,9 @@ set(QX_SYSTEMD_UNIT_DIR lib/systemd/system CACHE STRING "Where the units go, und
 install(TARGETS quorixtg quorixtg-questions quorixtg-dropfile quorixtg-topten
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/QUORIXTG.DAT DESTINATION ${CMAKE_INSTALL_DATADIR}/games/quorixtg)
+# Its source, with the subject comments that build --subject reads.
+install(FILES ${CMAKE_SOURCE_DIR}/data/questions.txt
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/games/quorixtg)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/sysop.md ${CMAKE_SOURCE_DIR}/docs/questions.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -22,6 +22,7 @@ TEST_F(Install, EverythingLandsUnderThePrefixAndWorks) {
       "usr/bin/quorixtg-dropfile",
       "usr/bin/quorixtg-topten",
       "usr/share/games/quorixtg/QUORIXTG.DAT",
+      "usr/share/games/quorixtg/questions.txt",
       "usr/share/man/man6/quorixtg.6.gz",
       "usr/share/man/man1/quorixtg-questions.1.gz",
       "usr/share/man/man1/quorixtg-dropfile.1.gz",
