@@ -58,7 +58,9 @@ bool WriteBulletinTemporary(const char* tempExt, const ShortText<255>* lines, in
 bool PutBulletinInPlace(const char* tempExt, const char* ext) {
   DoorState.BulletinExt = ext;
   const std::string temp = NameWith(tempExt).Str();
-  if (DosReplace(temp.c_str(), NameWith(ext).Str().c_str()) == 0) return true;
+  if (DosReplace(temp.c_str(), NameWith(ext).Str().c_str(), DosLinkRule::Trusted) == 0) {
+    return true;
+  }
   DosDelete(temp.c_str());
   return false;
 }

@@ -11,7 +11,8 @@
 bool WriteBulletinTemporary(const char* tempExt, const ShortText<255>* lines, int count,
                             bool colour);
 // Puts the written temporary file in the place of BulletinBase + ext;
-// false, with the temporary file gone, when it cannot.
+// false, with the temporary file gone, when it cannot. A link a sysop made
+// at the name stays and leads to the new file.
 bool PutBulletinInPlace(const char* tempExt, const char* ext);
 
 // A bulletin and its colour copy: their temporary and final extensions.

@@ -32,6 +32,8 @@ bool HoldsEntry(const Line& entry) {
 // cannot be read.
 bool ReadRecord(std::vector<Line>& lines) {
   BindSharedTextFile(TopTenFile, DoorState.BulletinBase + ".HAL");
+  // Shared as the list is: a link another user planted is not followed.
+  TopTenFile.TrustedLinksOnly = true;
   uint16_t status = ResetTextFile(TopTenFile);
   if (status == DosFileNotFound) return true;
   if (status != 0) return false;
