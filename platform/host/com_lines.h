@@ -18,6 +18,11 @@ void DetachComLines();
 // listen line has no carrier until its caller has connected.
 bool ComLineHasCarrier(int com);
 
+// What the sysop's log says of the line on COM port com: the caller's
+// network address, and why its carrier has gone; empty for none.
+std::string ComLineCallerAddress(int com);
+std::string ComLineDropCause(int com);
+
 // Pumps the machine until every attached line has had its caller (a listen
 // line's caller connected; every other line has one from the start) or has
 // ended. For a door that must not start before its caller is there.
