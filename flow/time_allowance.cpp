@@ -49,6 +49,10 @@ int16_t MinutesLeft() {
   return static_cast<int16_t>(DoorState.MinutesAllowed - ElapsedMinutes());
 }
 
+bool TimeRunsShort() {
+  return MinutesLeft() <= MinutesLeftToStop;
+}
+
 void LookUpTimeLimit() {
   if (ResetTextFile(LimitsFile) != 0) {
     CloseTextFile(LimitsFile);

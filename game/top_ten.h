@@ -6,10 +6,22 @@
 
 extern ShortText<255> TopTenEntries[11];  // places 1..10
 extern uint8_t TopTenPercents[11];
+// False when the list's names cannot be used at all (a /P base that names
+// no file, or is too long): the game is played without a list, as with a
+// list that cannot be opened, and no file is made from the base.
+extern bool TopTenUsable;
+
+// A game of fewer answers than this never enters the list.
+constexpr int16_t TopTenLeastAnswers = 20;
 
 void ShowTopTen(bool afterEntry);
-// True when the list file now holds the caller's entry.
-bool WriteTopTenFiles();
+// What became of the caller's entry in the update.
+enum class TopTenStore : uint8_t {
+  Stored,     // the list file now holds it
+  PushedOut,  // other callers' better scores filled the list meanwhile
+  Failed,     // a fault kept it out (the lock, a read, a write)
+};
+TopTenStore WriteTopTenFiles();
 bool BeatsTopTen(int16_t percent);
 void EnterTopTen();
 ShortText<255> DateText();
@@ -18,8 +30,9 @@ ShortText<255> DateText();
 extern const ShortText<45> PlaceholderEntry;
 extern const ShortText<255> TopTenHeading;
 
-// The percentage in an entry's first three characters; 0 when they are no
-// number. Only the low 8 bits are kept.
+// The percentage in an entry's first three characters, a decimal number
+// (no "$" hexadecimal); 0 when they are no number. Only the low 8 bits
+// are kept.
 uint8_t EntryPercent(const ShortText<255>& entry);
 // The entry the game builds: percentage, name in dots, date.
 ShortText<255> BuildTopTenEntry(int16_t percent, const ShortText<255>& userName);

@@ -97,13 +97,15 @@ bool PutInPlace(const char* tempExt, const char* ext) {
   return false;
 }
 
+constexpr const char* PushedOutWhy = "the list filled with better scores meanwhile";
+
 // Under the lock: the list as the file holds it now, with this caller's
 // entry added when it still beats one of the ten, written. Null when the
 // list file holds the entry, else why it does not.
 const char* StoreEntry(const ShortText<255>& entry, uint8_t percent) {
   if (!TakeCurrentTopTen()) return "the list could not be read";
   SortTopTen();
-  if (!BeatsTopTen(percent)) return "the list filled with better scores meanwhile";
+  if (!BeatsTopTen(percent)) return PushedOutWhy;
   TopTenEntries[10] = entry;
   TopTenPercents[10] = percent;
   SortTopTen();
@@ -151,7 +153,7 @@ bool TakeCurrentTopTen() {
   return true;
 }
 
-bool WriteTopTenFiles() {
+TopTenStore WriteTopTenFiles() {
   // The new entry waits at place 10.
   const ShortText<255> entry = TopTenEntries[10];
   const uint8_t percent = TopTenPercents[10];
@@ -163,7 +165,8 @@ bool WriteTopTenFiles() {
   HoldFileFailures(true);
   StoreFailure.clear();
   uint16_t lock = NoHandle;
-  const uint16_t lockStatus = TakeTopTenLock(lock);
+  const uint16_t lockStatus = TopTenUsable ? TakeTopTenLock(lock) : uint16_t(DosPathNotFound);
+  if (!TopTenUsable) why = "the /P base cannot name the list";
   if (lockStatus == DosLockViolation) why = "another node held the update lock throughout";
   if (lockStatus == 0) {
     why = StoreEntry(entry, percent);
@@ -175,5 +178,6 @@ bool WriteTopTenFiles() {
   HoldFileFailures(false);
   BindSharedTextFile(TopTenFile, TopTenFileName());
   LogTopTenEntry(why == nullptr, entry.Str(), detail);
-  return why == nullptr;
+  if (why == nullptr) return TopTenStore::Stored;
+  return why == PushedOutWhy ? TopTenStore::PushedOut : TopTenStore::Failed;
 }

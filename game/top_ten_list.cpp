@@ -14,13 +14,14 @@
 
 ShortText<255> TopTenEntries[11];
 uint8_t TopTenPercents[11];
+bool TopTenUsable = true;
 
 const ShortText<45> PlaceholderEntry("  0% .................YOUR NAME COULD BE HERE");
 const ShortText<255> TopTenHeading("             - Top Ten Review -");
 
 uint8_t EntryPercent(const ShortText<255>& entry) {
   ShortText<255> head(entry.View().substr(0, 3));
-  return uint8_t(TextToNumber(head) & 0xFF);
+  return uint8_t(DecimalTextToNumber(head) & 0xFF);
 }
 
 void ClearTopTen() {
@@ -76,6 +77,7 @@ const char* TopTenExtension() {
 }
 
 uint16_t ReadTopTenFile() {
+  if (!TopTenUsable) return DosPathNotFound;
   // A node creating the list holds it for a moment in compatibility mode,
   // which keeps readers out; a list this node may not read is no wait.
   const int64_t start = RealMillis();
