@@ -141,6 +141,13 @@ std::string ComLineDropCause(int com) {
   return line ? line->DropCause() : "";
 }
 
+bool ComLinesAllEnded() {
+  for (AttachedLine& line : Lines()) {
+    if (line.Line->AwaitingCaller() || (line.Line->ModemInputs() & 0x80) != 0) return false;
+  }
+  return !Lines().empty();
+}
+
 void WaitForComLineCallers() {
   auto waiting = [](AttachedLine& line) { return line.Line->AwaitingCaller(); };
   std::string where;

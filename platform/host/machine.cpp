@@ -24,6 +24,7 @@
 #include "platform/dos/sysop_log.h"
 #include "platform/dos/system.h"
 #include "platform/host/com_lines.h"
+#include "platform/host/drop_file_option.h"
 #include "platform/host/host_pump.h"
 #include "platform/host/keyboard_script.h"
 #include "platform/host/local_terminal.h"
@@ -183,6 +184,9 @@ bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCo
     if (LogPathNamesNoFile(o.LogFile, error)) return Refuse("quorixtg: " + error, exitCode);
     if (!OpenSysopLog(o.LogFile, error)) Say("quorixtg: " + error + "; playing on without a log");
   }
+  if (!o.DropFile.empty() && !TakeDropFile(o, names.DoorInformation, error)) {
+    return Refuse(error, exitCode);
+  }
   SetSysopLogLines(o.ComLines);
   SetSysopLogLineFacts(ComLineCallerAddress, ComLineDropCause);
 
@@ -191,6 +195,12 @@ bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCo
   bool terminals = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   bool tty = o.Console == ConsoleChoice::Tty ||
              (o.Console == ConsoleChoice::Default && terminals && !stdioLine);
+  if (stdioLine && o.Console == ConsoleChoice::Tty) {
+    return Refuse(
+        "quorixtg: --console=tty cannot share standard input and output with the "
+        "drop file's stdio line",
+        exitCode);
+  }
   if (tty && !terminals) {
     return Refuse("quorixtg: --console=tty needs standard input and output to be a terminal",
                   exitCode);

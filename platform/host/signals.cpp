@@ -3,6 +3,7 @@
 
 #include <csignal>
 
+#include "platform/host/com_lines.h"
 #include "platform/host/line_stdio.h"
 #include "platform/host/machine_stop.h"
 
@@ -54,6 +55,10 @@ void ActOnNotedSignals() {
     HangupNoted = 0;
     if (StdioHangup) {
       NoteHangupSignal();
+    } else if (ComLinesAllEnded()) {
+      // A hang-up after the caller's lines had already ended is that same
+      // end seen again (a BBS's pty sends one when the door's caller is
+      // gone): the door is on its way out, and its own reason stands.
     } else {
       RequestMachineStop("", SignalExitBase + SIGHUP);
     }
