@@ -216,6 +216,7 @@ bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCo
   SetMachineShutdown(ShutDownAtExit);
   InstallSignalHandlers();
   SetStdioHangup(stdioLine);
+  SetLinesEndedTest(ComLinesAllEnded);
 
   if (tty) {
     if (!StartLocalTerminal(error)) return Refuse("quorixtg: " + error, exitCode);

@@ -3,7 +3,6 @@
 
 #include <csignal>
 
-#include "platform/host/com_lines.h"
 #include "platform/host/line_stdio.h"
 #include "platform/host/machine_stop.h"
 
@@ -13,6 +12,7 @@ volatile sig_atomic_t HangupNoted = 0;
 volatile sig_atomic_t InterruptNoted = 0;
 volatile sig_atomic_t TerminateNoted = 0;
 bool StdioHangup = false;
+bool (*LinesEnded)() = nullptr;
 
 void Note(int signalNumber) {
   if (signalNumber == SIGHUP) HangupNoted = 1;
@@ -50,12 +50,16 @@ void SetStdioHangup(bool stdioLine) {
   StdioHangup = stdioLine;
 }
 
+void SetLinesEndedTest(bool (*linesEnded)()) {
+  LinesEnded = linesEnded;
+}
+
 void ActOnNotedSignals() {
   if (HangupNoted) {
     HangupNoted = 0;
     if (StdioHangup) {
       NoteHangupSignal();
-    } else if (ComLinesAllEnded()) {
+    } else if (LinesEnded && LinesEnded()) {
       // A hang-up after the caller's lines had already ended is that same
       // end seen again (a BBS's pty sends one when the door's caller is
       // gone): the door is on its way out, and its own reason stands.

@@ -11,3 +11,8 @@ void InstallSignalHandlers();
 void SetStdioHangup(bool stdioLine);
 // Act on what the handlers noted since the last call; may end the run.
 void ActOnNotedSignals();
+
+// How a hang-up signal on a line that is not stdio learns whether every
+// attached line had already ended (the machine passes the lines' own
+// test): it then ends nothing, as the door is leaving by itself.
+void SetLinesEndedTest(bool (*linesEnded)());
