@@ -148,6 +148,16 @@ bool ComLinesAllEnded() {
   return !Lines().empty();
 }
 
+bool FirstComLine(UartLine*& line, int& com) {
+  line = nullptr;
+  for (AttachedLine& attached : Lines()) {
+    if (line && attached.Com > com) continue;
+    line = attached.Line.get();
+    com = attached.Com;
+  }
+  return line != nullptr;
+}
+
 void WaitForComLineCallers() {
   auto waiting = [](AttachedLine& line) { return line.Line->AwaitingCaller(); };
   std::string where;

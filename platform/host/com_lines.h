@@ -27,6 +27,11 @@ std::string ComLineDropCause(int com);
 // caller gone, or the door's own hang-up).
 bool ComLinesAllEnded();
 
+struct UartLine;
+// The attached line of the lowest COM port, and that port; false when
+// none is attached.
+bool FirstComLine(UartLine*& line, int& com);
+
 // Pumps the machine until every attached line has had its caller (a listen
 // line's caller connected; every other line has one from the start) or has
 // ended. For a door that must not start before its caller is there.

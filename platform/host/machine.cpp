@@ -23,6 +23,7 @@
 #include "platform/dos/standard_error.h"
 #include "platform/dos/sysop_log.h"
 #include "platform/dos/system.h"
+#include "platform/host/ask_name_option.h"
 #include "platform/host/com_lines.h"
 #include "platform/host/drop_file_option.h"
 #include "platform/host/host_pump.h"
@@ -231,6 +232,11 @@ bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCo
     LocalTerminalStarted = true;
     if (isatty(STDERR_FILENO)) SetStandardErrorWriter(HoldErrorLine);
   }
+  std::string doorText;
+  if (o.AskNameSeconds > 0 && !ReadDoorInformationForName(names.DoorInformation, doorText, error)) {
+    ShutDownMachine();
+    return Refuse(error, exitCode);
+  }
   for (int com = 1; com <= 4; ++com) {
     const std::string& line = o.ComLines[com - 1];
     if (line.empty()) continue;
@@ -243,6 +249,11 @@ bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCo
   // A listen line's caller must be there before the door starts: with no
   // carrier the door's first check would end the run at once.
   WaitForComLineCallers();
+  if (o.AskNameSeconds > 0 &&
+      !AskCallerNameForDoor(o.AskNameSeconds, names.DoorInformation, doorText, error)) {
+    ShutDownMachine();
+    return Refuse("quorixtg: --ask-name: " + error, exitCode);
+  }
   if (!o.KeysFile.empty()) StartKeyboardScript(std::move(keys), o.KeysFile);
   ScreenFileAtExit = Absolute(o.ScreenFile);
   return true;
