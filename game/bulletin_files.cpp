@@ -5,6 +5,7 @@
 #include "flow/run_door.h"
 #include "game/game_text.h"
 #include "platform/dos/files.h"
+#include "platform/dos/sysop_log.h"
 #include "platform/pc/random.h"
 
 namespace {
@@ -38,7 +39,27 @@ ShortText<255> NameWith(const char* ext) {
   return DoorState.BulletinBase + ext;
 }
 
+// The first failing call since the last ClearBulletinFailure.
+std::string StoreFailure;
+
+// False, with the call noted when it is the first to fail, unless status is 0.
+bool Succeeded(uint16_t status, const char* call, const std::string& name) {
+  if (status != 0 && StoreFailure.empty()) {
+    StoreFailure = FileFailureText(call, name.c_str(), status);
+  }
+  return status == 0;
+}
+
 }  // namespace
+
+void ClearBulletinFailure() {
+  StoreFailure.clear();
+}
+
+std::string BulletinFailureText() {
+  const std::string held = FirstHeldFileFailure();
+  return held.empty() ? StoreFailure : held;
+}
 
 bool WriteBulletinTemporary(const char* tempExt, const ShortText<255>* lines, int count,
                             bool colour) {
@@ -48,9 +69,10 @@ bool WriteBulletinTemporary(const char* tempExt, const ShortText<255>* lines, in
   // file planted there is written through or put in the bulletin's place.
   DosDelete(temp.c_str());
   BindSharedTextFile(TopTenFile, NameWith(tempExt));
-  if (RewriteNewTextFile(TopTenFile) != 0) return false;
-  bool whole = WriteLines(lines, count, colour) && CommitTextFile(TopTenFile) == 0;
-  whole = CloseTextFile(TopTenFile) == 0 && whole;
+  if (!Succeeded(RewriteNewTextFile(TopTenFile), "create", temp)) return false;
+  bool whole =
+      WriteLines(lines, count, colour) && Succeeded(CommitTextFile(TopTenFile), "flush", temp);
+  whole = Succeeded(CloseTextFile(TopTenFile), "close", temp) && whole;
   if (!whole) DosDelete(temp.c_str());
   return whole;
 }
@@ -58,9 +80,9 @@ bool WriteBulletinTemporary(const char* tempExt, const ShortText<255>* lines, in
 bool PutBulletinInPlace(const char* tempExt, const char* ext) {
   DoorState.BulletinExt = ext;
   const std::string temp = NameWith(tempExt).Str();
-  if (DosReplace(temp.c_str(), NameWith(ext).Str().c_str(), DosLinkRule::Trusted) == 0) {
-    return true;
-  }
+  const uint16_t status =
+      DosReplace(temp.c_str(), NameWith(ext).Str().c_str(), DosLinkRule::Trusted);
+  if (Succeeded(status, ("rename " + temp + " over").c_str(), NameWith(ext).Str())) return true;
   DosDelete(temp.c_str());
   return false;
 }
@@ -68,12 +90,23 @@ bool PutBulletinInPlace(const char* tempExt, const char* ext) {
 BulletinPairPut PutBulletinPair(const BulletinPair& pair, const ShortText<255>* lines, int count) {
   BulletinPairPut put;
   if (!WriteBulletinTemporary(pair.PlainTemp, lines, count, false)) return put;
+  // The colour copy's own failure, apart from the plain one's.
+  HoldFileFailures(true);
+  ClearBulletinFailure();
   const bool colour = WriteBulletinTemporary(pair.ColourTemp, lines, count, true);
+  const std::string colourFailure = BulletinFailureText();
   if (!PutBulletinInPlace(pair.PlainTemp, pair.PlainExt)) {
     if (colour) DosDelete(NameWith(pair.ColourTemp).Str().c_str());
     return put;
   }
   put.Plain = true;
-  put.Colour = colour && PutBulletinInPlace(pair.ColourTemp, pair.ColourExt);
+  if (!colour) {
+    put.ColourFailure = colourFailure;
+  } else if (!PutBulletinInPlace(pair.ColourTemp, pair.ColourExt)) {
+    put.ColourFailure = BulletinFailureText();
+  } else {
+    put.Colour = true;
+  }
+  if (!put.Colour) LogColourCopyBehind(NameWith(pair.ColourExt).Str(), put.ColourFailure);
   return put;
 }

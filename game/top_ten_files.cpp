@@ -5,6 +5,8 @@
 // is written whole to a temporary file beside it and only then put in its
 // place (game/bulletin_files.h), so that readers see the old file or the
 // new one, never a part.
+#include <string>
+
 #include "flow/door_state.h"
 #include "flow/run_door.h"
 #include "game/bulletin_files.h"
@@ -64,6 +66,12 @@ TopTenStore WriteTopTenFiles() {
   const ShortText<255> entry = TopTenEntries[10];
   const uint8_t percent = TopTenPercents[10];
   const char* why = "the update lock could not be taken";
+  // The caller has been congratulated: a run that ends before the verdict
+  // still logs the entry. The DOS layer's failures go into the verdict's
+  // line rather than lines of their own.
+  NoteTopTenPending(entry.Str());
+  HoldFileFailures(true);
+  ClearBulletinFailure();
   uint16_t lock = NoHandle;
   const uint16_t lockStatus = TopTenUsable ? TakeTopTenLock(lock) : uint16_t(DosPathNotFound);
   if (!TopTenUsable) why = "the /P base cannot name the list";
@@ -72,8 +80,12 @@ TopTenStore WriteTopTenFiles() {
     why = StoreEntry(entry, percent);
     ReleaseTopTenLock(lock);
   }
+  std::string detail = why ? why : "";
+  const std::string failure = BulletinFailureText();
+  if (why && !failure.empty()) detail += ": " + failure;
+  HoldFileFailures(false);
   BindSharedTextFile(TopTenFile, TopTenFileName());
-  LogTopTenEntry(why == nullptr, entry.Str(), why ? why : "");
+  LogTopTenEntry(why == nullptr, entry.Str(), detail);
   if (why == nullptr) return TopTenStore::Stored;
   return why == PushedOutWhy ? TopTenStore::PushedOut : TopTenStore::Failed;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/faults/door_process.h"
+#include "tests/support/key_one_questions.h"
 
 inline const std::string Title = ">>>>>>> QUORIX TRIVIA FOR MORVANE BBS <<<<<<";
 inline const std::string Heading = "             - Top Ten Review -";
@@ -15,10 +16,6 @@ struct Entry {
   int Percent = 0;
   std::string Name;
 };
-
-// A question file whose right answer is always 1, so that a caller's keys
-// decide the score: built once with the question tool.
-const std::string& KeyOneQuestions();
 
 // A game of `answers` answers of which `percent` in a hundred are right,
 // then Q; then ENTER at the prompt under the list shown after the game
