@@ -18,6 +18,11 @@ void DetachComLines();
 // listen line has no carrier until its caller has connected.
 bool ComLineHasCarrier(int com);
 
+// What the sysop's log says of the line on COM port com: the caller's
+// network address, and why its carrier has gone; empty for none.
+std::string ComLineCallerAddress(int com);
+std::string ComLineDropCause(int com);
+
 // At least one line is attached and every one has lost its carrier (its
 // caller gone, or the door's own hang-up).
 bool ComLinesAllEnded();

@@ -51,12 +51,18 @@ void HoldErrorLine(const std::string& line) {
   HeldErrorLines.push_back(line);
 }
 
-// One line on standard error, whatever the arguments quoted in it hold.
-bool Refuse(const std::string& line, int& exitCode) {
+// One line on standard error, whatever the arguments quoted in it hold;
+// the line as written.
+std::string Say(const std::string& line) {
   constexpr size_t MaxLine = 300;
   const std::string shown =
       ControlBytesShown(line.size() > MaxLine ? line.substr(0, MaxLine) + "..." : line);
   std::fprintf(stderr, "%s\n", shown.c_str());
+  return shown;
+}
+
+bool Refuse(const std::string& line, int& exitCode) {
+  const std::string shown = Say(line);
   exitCode = MachineErrorExit;
   NoteRunFailure(ErrorReason(shown));
   LogRunEnd(exitCode);
@@ -173,14 +179,17 @@ bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCo
     return false;
   }
 
-  // The log opens first, so that every later refusal is in it too.
+  // The log opens first, so that every later refusal is in it too. A log
+  // that cannot be opened costs the run its log, never the caller's game.
   if (!o.LogFile.empty()) {
-    if (!OpenSysopLog(o.LogFile, error)) return Refuse("quorixtg: " + error, exitCode);
+    if (LogPathNamesNoFile(o.LogFile, error)) return Refuse("quorixtg: " + error, exitCode);
+    if (!OpenSysopLog(o.LogFile, error)) Say("quorixtg: " + error + "; playing on without a log");
   }
   if (!o.DropFile.empty() && !TakeDropFile(o, names.DoorInformation, error)) {
     return Refuse(error, exitCode);
   }
-  if (!o.LogFile.empty()) SetSysopLogLines(o.ComLines);
+  SetSysopLogLines(o.ComLines);
+  SetSysopLogLineFacts(ComLineCallerAddress, ComLineDropCause);
 
   bool stdioLine = false;
   for (const std::string& line : o.ComLines) stdioLine = stdioLine || ComLineIsStdio(line);
