@@ -43,7 +43,8 @@ add_custom_target(installable DEPENDS quorixtg quorixtg-questions quorixtg-dropf
 
 # The systemd recipe, filled in at install time from the prefix then in force
 # (DESTDIR, as a package build gives it, is not part of the paths named),
-# in a folder of that install's own, so that installs at once do not mix.
+# in a folder of that install's own (removed after), so that installs at
+# once do not mix.
 set(QX_TEMPLATED ${CMAKE_BINARY_DIR}/installed-systemd)
 file(GLOB QX_UNITS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/systemd/*.socket
      ${CMAKE_SOURCE_DIR}/systemd/*.service ${CMAKE_SOURCE_DIR}/systemd/*.timer)
@@ -74,6 +75,7 @@ install(CODE "
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/\${kind}.d\" TYPE FILE
          RENAME quorixtg.conf FILES \"\${dir}/quorixtg.\${kind}\")
   endforeach()
+  file(REMOVE_RECURSE \"\${dir}\")
 ")
 
 if(QX_TESTS)
