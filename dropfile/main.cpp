@@ -73,6 +73,9 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ReadCallerFromDropFile(input, formatGiven ? &format : nullptr, choice, info, format,
                               error)) {
+    // The door takes no --format; here it is the way out.
+    if (!formatGiven && error.find("tells its format") != std::string::npos)
+      error += "; give --format=" + DropFormatWords();
     std::cerr << "quorixtg-dropfile: " << input << ": " << error << "\n";
     return 1;
   }
