@@ -27,7 +27,7 @@ bool WriteDoorInformation(const std::string& nodeDir) {
 }
 
 [[noreturn]] void RunDoor(const std::string& nodeDir, int lineFd,
-                          const std::vector<std::string>& door) {
+                          const std::vector<std::string>& door, bool askName) {
   // The door gets the caller's line as fd 3, nothing of the server's
   // terminal, and the signals' default actions.
   sigset_t none;
@@ -41,7 +41,7 @@ bool WriteDoorInformation(const std::string& nodeDir) {
     _exit(127);
   }
   closefrom(4);
-  std::vector<std::string> words = DoorCommandLine(door);
+  std::vector<std::string> words = DoorCommandLine(door, askName);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -52,13 +52,14 @@ bool WriteDoorInformation(const std::string& nodeDir) {
 
 }  // namespace
 
-std::vector<std::string> DoorCommandLine(const std::vector<std::string>& door) {
+std::vector<std::string> DoorCommandLine(const std::vector<std::string>& door, bool askName) {
   std::vector<std::string> words = {door.front(), "--com1=socket:3,raw,utf8", "--console=none"};
+  if (askName) words.push_back("--ask-name");
   words.insert(words.end(), door.begin() + 1, door.end());
   return words;
 }
 
-bool StartDoorChild(const std::string& nodesDir, const std::vector<std::string>& door,
+bool StartDoorChild(const std::string& nodesDir, const std::vector<std::string>& door, bool askName,
                     DoorChild& child, std::string& error) {
   std::string pattern = nodesDir + "/node.XXXXXX";
   if (!mkdtemp(pattern.data())) {
@@ -78,7 +79,7 @@ bool StartDoorChild(const std::string& nodesDir, const std::vector<std::string>&
     return false;
   }
   child.Pid = fork();
-  if (child.Pid == 0) RunDoor(child.NodeDir, pair[1], door);
+  if (child.Pid == 0) RunDoor(child.NodeDir, pair[1], door, askName);
   close(pair[1]);
   if (child.Pid < 0) {
     error = std::string("cannot start the door: ") + std::strerror(errno);

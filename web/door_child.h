@@ -15,11 +15,11 @@ struct DoorChild {
 
 // The door's command line: DOOR, the machine options of a browser caller's
 // line, then the sysop's ARGS.
-std::vector<std::string> DoorCommandLine(const std::vector<std::string>& door);
+std::vector<std::string> DoorCommandLine(const std::vector<std::string>& door, bool askName);
 
 // Makes the node folder under nodesDir and its door information file,
 // starts the door there; false with one line in error.
-bool StartDoorChild(const std::string& nodesDir, const std::vector<std::string>& door,
+bool StartDoorChild(const std::string& nodesDir, const std::vector<std::string>& door, bool askName,
                     DoorChild& child, std::string& error);
 
 // The door has ended: its node folder goes.

@@ -41,7 +41,7 @@ const char* WebUsageText() {
          "Serves QUORIX TRIVIA's page and runs one door for each browser that opens\n"
          "its WebSocket: DOOR ARGS in a node folder of its own under DIR, with the\n"
          "caller on COM1 (the door's machine options --com1=socket:3,raw,utf8\n"
-         "--console=none come first, then ARGS).\n"
+         "--console=none --ask-name come first, then ARGS).\n"
          "  --listen HOST:PORT      where to serve (default 127.0.0.1:8080; port 0: any)\n"
          "  --nodes DIR             the folder the callers' node folders are made in\n"
          "  --origin URL            a page origin that may open the WebSocket, such as\n"
@@ -50,6 +50,7 @@ const char* WebUsageText() {
          "  --max-callers N         callers at once (default 50)\n"
          "  --max-per-address N     callers at once from one address (default 4)\n"
          "  --max-message BYTES     the largest message a browser may send (default 4096)\n"
+         "  --no-ask-name           the door does not ask the caller's name\n"
          "  --behind-proxy          take the caller's address from X-Forwarded-For\n"
          "                          when the connection comes from this machine\n"
          "  --page DIR              the page's files (default the installed ones)\n"
@@ -85,6 +86,8 @@ bool ParseWebOptions(const std::vector<std::string>& args, WebOptions& options,
       return true;
     } else if (arg == "--behind-proxy") {
       options.BehindProxy = true;
+    } else if (arg == "--no-ask-name") {
+      options.AskName = false;
     } else if (value(arg, "--listen", text)) {
       if (!ReadListen(text, options)) {
         error = "--listen: give HOST:PORT, such as 127.0.0.1:8080, not '" + text + "'";

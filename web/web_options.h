@@ -19,6 +19,9 @@ struct WebOptions {
   // The caller's address from X-Forwarded-For, when a reverse proxy on this
   // machine (a loopback peer) sets it.
   bool BehindProxy = false;
+  // The door asks each caller's name before the game (--ask-name), as the
+  // telnet hosting does; --no-ask-name plays every caller as "Web Guest".
+  bool AskName = true;
   std::vector<std::string> Door;  // the door's program and its arguments
   bool Help = false;
   bool Version = false;

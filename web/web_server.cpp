@@ -104,7 +104,7 @@ struct CallerSession : std::enable_shared_from_this<CallerSession> {
     }
     DoorChild child;
     std::string error;
-    if (!StartDoorChild(S.Options.NodesDir, S.Options.Door, child, error)) {
+    if (!StartDoorChild(S.Options.NodesDir, S.Options.Door, S.Options.AskName, child, error)) {
       Say(error);
       return Refuse(std::move(request), "The game cannot start just now. Try again later.");
     }
@@ -261,6 +261,8 @@ struct HttpSession : std::enable_shared_from_this<HttpSession> {
     if (request.method() != http::verb::get && request.method() != http::verb::head) {
       return Reply(request, http::status::method_not_allowed, "Only GET is served here.");
     }
+    // The page has no icon: a browser that asks for one gets nothing.
+    if (request.target() == "/favicon.ico") return Reply(request, http::status::no_content, "");
     PageFile file;
     if (!FindPageFile(S.PageDir, std::string(request.target()), file)) {
       return Reply(request, http::status::not_found, "No such page.");
@@ -280,7 +282,8 @@ struct HttpSession : std::enable_shared_from_this<HttpSession> {
     Response.set("X-Content-Type-Options", "nosniff");
     Response.set("Referrer-Policy", "no-referrer");
     Response.set("Cross-Origin-Opener-Policy", "same-origin");
-    Response.keep_alive(request.keep_alive() && status == http::status::ok);
+    Response.keep_alive(request.keep_alive() &&
+                        (status == http::status::ok || status == http::status::no_content));
     const bool head = request.method() == http::verb::head;
     Response.body() = std::move(body);
     Response.prepare_payload();

@@ -10,6 +10,8 @@
     cols: 80,
     rows: 25,
     scrollback: 0,
+    // The blink covers are decorations, which xterm.js 5.5 counts as proposed API.
+    allowProposedApi: true,
     cursorBlink: true,
     drawBoldTextInBrightColors: true,
     // Fonts that have the box and block characters of the door's screens.
@@ -80,6 +82,36 @@
     requestAnimationFrame(coverBlinkingCells);
   });
 
+  // The door's blink is ESC [ 5 ; m, sent after the colour: blink on top of
+  // that colour. xterm.js reads the empty last parameter as 0, a reset of
+  // the colour too, so the page gives it ESC [ 5 m; a sequence split
+  // between two messages waits for the rest.
+  const doorBlink = [0x1b, 0x5b, 0x35, 0x3b, 0x6d];
+  const xtermBlink = [0x1b, 0x5b, 0x35, 0x6d];
+  let held = new Uint8Array(0);
+  function withBlink(chunk) {
+    const bytes = new Uint8Array(held.length + chunk.length);
+    bytes.set(held);
+    bytes.set(chunk, held.length);
+    const out = [];
+    let i = 0;
+    for (; i < bytes.length; ++i) {
+      if (bytes[i] === 0x1b) {
+        let k = 0;
+        while (k < doorBlink.length && i + k < bytes.length && bytes[i + k] === doorBlink[k]) ++k;
+        if (k === doorBlink.length) {
+          out.push(...xtermBlink);
+          i += k - 1;
+          continue;
+        }
+        if (i + k === bytes.length) break;
+      }
+      out.push(bytes[i]);
+    }
+    held = bytes.slice(i);
+    return Uint8Array.from(out);
+  }
+
   const address = new URL('door', window.location.href);
   address.protocol = window.location.protocol === 'https:' ? 'wss:' : 'ws:';
   const socket = new WebSocket(address);
@@ -87,7 +119,7 @@
   const encoder = new TextEncoder();
   socket.addEventListener('open', () => say('Connected. Answer with the keys the screen names.', false));
   socket.addEventListener('message', (event) => {
-    term.write(typeof event.data === 'string' ? event.data : new Uint8Array(event.data));
+    term.write(typeof event.data === 'string' ? event.data : withBlink(new Uint8Array(event.data)));
   });
   socket.addEventListener('close', (event) => {
     window.quorixDisconnected = true;
