@@ -7,7 +7,6 @@
 #include "platform/console/screen.h"
 #include "platform/host/host_pump.h"
 #include "platform/host/keyboard_script.h"
-#include "platform/host/machine.h"
 #include "platform/host/machine_stop.h"
 #include "platform/host/script_runner.h"
 #include "platform/pc/clock.h"

@@ -5,16 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include "platform/host/fd_transfer.h"
-#include "platform/host/line_stdio.h"
 #include "platform/host/line_transports.h"
+#include "platform/host/signals.h"
 
 namespace {
-
-volatile std::sig_atomic_t HangupSeen = 0;
 
 struct StdioTransport : Transport {
   ~StdioTransport() override { Close(); }
@@ -56,7 +53,7 @@ struct StdioTransport : Transport {
 
   bool DefaultTelnet() const override { return false; }
 
-  bool Ended() const { return Closed || Gone || HangupSeen; }
+  bool Ended() const { return Closed || Gone || HangupSignalSeen(); }
 
   int InFd = 0, OutFd = 1;
   int InFlags = -1, OutFlags = -1;
@@ -66,13 +63,6 @@ struct StdioTransport : Transport {
 };
 
 }  // namespace
-
-void NoteHangupSignal() {
-  HangupSeen = 1;
-}
-void ClearHangupSignal() {
-  HangupSeen = 0;
-}
 
 std::unique_ptr<Transport> MakeStdioTransportOn(int inFd, int outFd, std::string& error) {
   auto transport = std::make_unique<StdioTransport>();

@@ -6,7 +6,3 @@
 // Returns true when the door may start; false with the process's exit code
 // in exitCode (--help and --version give 0, a bad option MachineErrorExit).
 bool StartMachine(int argc, char** argv, int& exitCode);
-
-// The exit code of a bad machine option and of a script step that waited
-// too long: no door end uses it.
-constexpr int MachineErrorExit = 125;

@@ -6,6 +6,10 @@
 // interrupts still delivered (the serial driver drains its output then).
 #include <string>
 
+// The exit code of a bad machine option and of a script step that waited
+// too long: no door end uses it.
+constexpr int MachineErrorExit = 125;
+
 // message (one line, may be empty) goes to standard error first.
 void RequestMachineStop(const std::string& message, int exitCode);
 // Carry out a noted request (does not return when there is one).

@@ -5,7 +5,6 @@
 #include "platform/host/byte_queue.h"
 #include "platform/host/host_pump.h"
 #include "platform/host/keyboard_script.h"
-#include "platform/host/machine.h"
 #include "platform/host/machine_stop.h"
 #include "platform/host/script.h"
 #include "platform/host/script_runner.h"

@@ -3,7 +3,6 @@
 
 #include <csignal>
 
-#include "platform/host/line_stdio.h"
 #include "platform/host/machine_stop.h"
 
 namespace {
@@ -12,6 +11,8 @@ volatile sig_atomic_t HangupNoted = 0;
 volatile sig_atomic_t InterruptNoted = 0;
 volatile sig_atomic_t TerminateNoted = 0;
 bool StdioHangup = false;
+// A SIGHUP taken as the stdio line's lost carrier.
+volatile sig_atomic_t HangupSeen = 0;
 
 void Note(int signalNumber) {
   if (signalNumber == SIGHUP) HangupNoted = 1;
@@ -47,6 +48,16 @@ void InstallSignalHandlers() {
 
 void SetStdioHangup(bool stdioLine) {
   StdioHangup = stdioLine;
+}
+
+void NoteHangupSignal() {
+  HangupSeen = 1;
+}
+void ClearHangupSignal() {
+  HangupSeen = 0;
+}
+bool HangupSignalSeen() {
+  return HangupSeen != 0;
 }
 
 void ActOnNotedSignals() {

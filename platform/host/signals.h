@@ -11,3 +11,9 @@ void InstallSignalHandlers();
 void SetStdioHangup(bool stdioLine);
 // Act on what the handlers noted since the last call; may end the run.
 void ActOnNotedSignals();
+// The stdio line's hang-up: the BBS's SIGHUP is a lost carrier there. The
+// pump notes it (ActOnNotedSignals); the stdio line reads it.
+void NoteHangupSignal();
+bool HangupSignalSeen();
+// Forget an earlier hang-up (for tests).
+void ClearHangupSignal();

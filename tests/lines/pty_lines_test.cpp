@@ -6,10 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/host/line_stdio.h"
 #include "platform/host/line_transports.h"
 #include "platform/host/line_tty.h"
 #include "platform/host/modem_line.h"
+#include "platform/host/signals.h"
 #include "platform/pc/machine_reset.h"
 #include "tests/lines/line_harness.h"
 #include "tests/lines/pty.h"
