@@ -1,4 +1,4 @@
-#include "flow/run_door.h"
+#include "flow/door_files.h"
 
 SharedTextFile DoorInfoFile;
 SharedTextFile TopTenFile;

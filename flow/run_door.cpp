@@ -4,6 +4,8 @@
 
 #include "flow/bulletin_path.h"
 #include "flow/command_line.h"
+#include "flow/door_clock.h"
+#include "flow/door_files.h"
 #include "flow/door_information.h"
 #include "flow/door_state.h"
 #include "flow/status_line.h"

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "flow/time_allowance.h"
+#include "flow/door_clock.h"
 #include "flow/time_report.h"
 #include "terminal/door_output.h"
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "flow/door_files.h"
 #include "flow/door_information.h"
 #include "flow/door_state.h"
-#include "flow/run_door.h"
 #include "fuzz/support/node_dir.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "flow/door_files.h"
 #include "flow/door_state.h"
-#include "flow/run_door.h"
 #include "fuzz/support/node_dir.h"
 #include "game/question_loop.h"
 #include "platform/dos/files.h"

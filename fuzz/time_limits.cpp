@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "flow/door_clock.h"
+#include "flow/door_files.h"
 #include "flow/door_state.h"
-#include "flow/run_door.h"
 #include "flow/time_allowance.h"
 #include "fuzz/support/node_dir.h"
 

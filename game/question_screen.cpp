@@ -1,6 +1,6 @@
 // One question on the caller's screen, and the verdict on the answer.
+#include "flow/door_clock.h"
 #include "flow/door_state.h"
-#include "flow/time_allowance.h"
 #include "flow/time_report.h"
 #include "game/game_text.h"
 #include "game/question_loop.h"

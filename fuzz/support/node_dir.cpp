@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "flow/door_clock.h"
+#include "flow/door_files.h"
 #include "flow/door_state.h"
-#include "flow/run_door.h"
-#include "flow/time_allowance.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"
 #include "platform/dos/files.h"

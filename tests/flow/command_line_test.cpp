@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "flow/command_line.h"
+#include "flow/door_files.h"
 #include "flow/door_state.h"
-#include "flow/run_door.h"
 #include "platform/dos/params.h"
 
 namespace {

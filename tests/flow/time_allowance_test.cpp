@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include "flow/door_clock.h"
+#include "flow/door_files.h"
 #include "flow/door_state.h"
-#include "flow/run_door.h"
 #include "flow/time_allowance.h"
 #include "flow/time_report.h"
 #include "node_fixture.h"
