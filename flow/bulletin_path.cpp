@@ -2,8 +2,8 @@
 // start-up, when the base is known and the drives are mapped.
 #include <string>
 
+#include "base/door_state.h"
 #include "flow/bulletin_path.h"
-#include "flow/door_state.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/files.h"
 #include "platform/dos/standard_error.h"

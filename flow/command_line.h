@@ -1,6 +1,6 @@
 #pragma once
 // The door's command line.
-#include "flow/short_text.h"
+#include "base/short_text.h"
 
 // Reading the command line into DoorState (LocalMode, BulletinBase).
 void ReadCommandLine();

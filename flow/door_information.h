@@ -3,7 +3,7 @@
 // and for a remote caller opening the port.
 #include <cstdint>
 
-#include "flow/short_text.h"
+#include "base/short_text.h"
 
 void FindDoorInformationFile();
 void ReadDoorInformation();

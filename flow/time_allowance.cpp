@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "flow/door_files.h"
-#include "flow/door_state.h"
-#include "flow/number_text.h"
+#include "base/door_state.h"
+#include "base/number_text.h"
+#include "game/door_files.h"
 #include "platform/dos/exit.h"
 
 namespace {

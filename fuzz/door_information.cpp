@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "flow/door_files.h"
+#include "base/door_state.h"
 #include "flow/door_information.h"
-#include "flow/door_state.h"
 #include "fuzz/support/node_dir.h"
+#include "game/door_files.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The question file and the question loop.
 #include <cstdint>
 
-#include "flow/short_text.h"
+#include "base/short_text.h"
 
 constexpr int QuestionRecordSize = 247;
 

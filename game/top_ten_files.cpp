@@ -4,8 +4,8 @@
 // takes the list as it stands in the file, under the update lock. Each file
 // is written whole to a temporary file beside it and only then put in its
 // place, so that readers see the old file or the new one, never a part.
-#include "flow/door_files.h"
-#include "flow/door_state.h"
+#include "base/door_state.h"
+#include "game/door_files.h"
 #include "game/game_text.h"
 #include "game/question_loop.h"
 #include "game/top_ten.h"

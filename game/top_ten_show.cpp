@@ -1,8 +1,8 @@
 // Showing the top-ten list, with the colour question before the game or the
 // ENTER prompt after a new entry.
-#include "flow/door_clock.h"
-#include "flow/door_files.h"
-#include "flow/door_state.h"
+#include "base/door_clock.h"
+#include "base/door_state.h"
+#include "game/door_files.h"
 #include "game/game_text.h"
 #include "game/question_loop.h"
 #include "game/top_ten.h"

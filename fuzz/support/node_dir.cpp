@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "flow/door_clock.h"
-#include "flow/door_files.h"
-#include "flow/door_state.h"
+#include "base/door_clock.h"
+#include "base/door_state.h"
+#include "game/door_files.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"
 #include "platform/dos/files.h"

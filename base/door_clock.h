@@ -1,0 +1,11 @@
+#pragma once
+// The clock in whole seconds and the caller's minutes: what every part of the
+// door reads of the time.
+#include <cstdint>
+
+#include "base/door_state.h"
+
+SecondsOfDay SecondsOfDayNow();
+int32_t ElapsedSeconds(SecondsOfDay since);
+int16_t ElapsedMinutes();
+int16_t MinutesLeft();

@@ -1,6 +1,0 @@
-#include "flow/door_files.h"
-
-SharedTextFile DoorInfoFile;
-SharedTextFile TopTenFile;
-SharedTextFile LimitsFile;
-uint16_t QuestionFileHandle = NoHandle;
