@@ -26,3 +26,7 @@ int16_t ElapsedMinutes() {
 int16_t MinutesLeft() {
   return static_cast<int16_t>(DoorState.MinutesAllowed - ElapsedMinutes());
 }
+
+bool TimeRunsShort() {
+  return MinutesLeft() <= MinutesLeftToStop;
+}

@@ -9,3 +9,7 @@ SecondsOfDay SecondsOfDayNow();
 int32_t ElapsedSeconds(SecondsOfDay since);
 int16_t ElapsedMinutes();
 int16_t MinutesLeft();
+// The game stops for a caller with this many minutes left or fewer.
+constexpr int16_t MinutesLeftToStop = 2;
+// True when the caller's time is so short the game stops.
+bool TimeRunsShort();

@@ -20,9 +20,7 @@ int HexDigitValue(uint8_t ch) {
   return -1;
 }
 
-}  // namespace
-
-int32_t ParseNumber(const ShortText<255>& text, bool& ok) {
+int32_t ParseNumberIn(const ShortText<255>& text, bool hexAllowed, bool& ok) {
   ok = false;
   int i = 0;
   const int length = text.Length;
@@ -34,7 +32,7 @@ int32_t ParseNumber(const ShortText<255>& text, bool& ok) {
   }
   uint32_t magnitude = 0;
   int digits = 0;
-  if (i < length && text[i] == '$') {
+  if (hexAllowed && i < length && text[i] == '$') {
     ++i;
     int significant = 0;
     for (; i < length && HexDigitValue(text[i]) >= 0; ++i, ++digits) {
@@ -58,8 +56,20 @@ int32_t ParseNumber(const ShortText<255>& text, bool& ok) {
   return static_cast<int32_t>(magnitude);
 }
 
+}  // namespace
+
+int32_t ParseNumber(const ShortText<255>& text, bool& ok) {
+  return ParseNumberIn(text, true, ok);
+}
+
 int32_t TextToNumber(const ShortText<255>& text) {
   bool ok = false;
   int32_t value = ParseNumber(text, ok);
+  return ok ? value : 0;
+}
+
+int32_t DecimalTextToNumber(const ShortText<255>& text) {
+  bool ok = false;
+  int32_t value = ParseNumberIn(text, false, ok);
   return ok ? value : 0;
 }

@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr const char* DoorFileNames[4] = {"MVDOORS.DAT", "MVMAIN.DAT", "MVMESS.DAT", "MVFILE.DAT"};
+constexpr const char* DoorFileNames[4] = {DoorInformationName, "MVMAIN.DAT", "MVMESS.DAT",
+                                          "MVFILE.DAT"};
 constexpr int DoorFileLines = 20;
 constexpr char Square = char(254);
 

@@ -5,6 +5,9 @@
 
 #include "base/short_text.h"
 
+// The first of the names the host may leave the caller's data under.
+constexpr const char* DoorInformationName = "MVDOORS.DAT";
+
 void FindDoorInformationFile();
 void ReadDoorInformation();
 [[noreturn]] void ReportMissingDoorFile();

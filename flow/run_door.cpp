@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr const char* QuestionFileName = "QUORIXTG.DAT";
 constexpr int BannerInner = 45;
 
 // The step that headed the exit chain before the door installed its own.
@@ -148,14 +147,15 @@ void RunDoor() {
   ShowBanner();
   ShowTopTen(false);
   PlayQuestions();
-  if (static_cast<int16_t>(DoorState.RightCount + DoorState.WrongCount) >= 20 && CheckCarrier()) {
+  if (static_cast<int16_t>(DoorState.RightCount + DoorState.WrongCount) >= TopTenLeastAnswers &&
+      CheckCarrier()) {
     EnterTopTen();
   }
   if (CheckCarrier()) ShowBanner();
-  if (DoorState.TimeoutRun >= 13 && CheckCarrier()) {
+  if (DoorState.TimeoutRun >= TimeoutRunToStop && CheckCarrier()) {
     WriteLineInColour("Try again when you have time to play the game!", 4, true);
   }
-  if (MinutesLeft() <= 2 && CheckCarrier()) {
+  if (TimeRunsShort() && CheckCarrier()) {
     WriteLineInColour("You have used all your allotted time!", 4, true);
   }
   CheckCarrier();

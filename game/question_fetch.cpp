@@ -5,10 +5,6 @@
 #include "platform/dos/exit.h"
 #include "platform/dos/files.h"
 
-namespace {
-constexpr const char* QuestionFileShownName = "QUORIXTG.DAT";
-}
-
 int16_t RecordIndex = 0;
 
 bool FetchNextQuestion(QuestionRecord& record) {
@@ -21,7 +17,7 @@ bool FetchNextQuestion(QuestionRecord& record) {
     uint32_t position = 0;
     uint16_t status =
         DosSeek(QuestionFileHandle, int32_t(RecordIndex) * QuestionRecordSize, 0, position);
-    if (status != 0) FatalIoStop(status, QuestionFileShownName);
+    if (status != 0) FatalIoStop(status, QuestionFileName);
     uint16_t done = 0;
     status = DosRead(QuestionFileHandle, &record, QuestionRecordSize, done);
     if (status == 0 && done == QuestionRecordSize) return true;

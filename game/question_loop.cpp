@@ -15,8 +15,8 @@ void PlayQuestions() {
   for (;;) {
     if (DoorState.QuitRequested) break;
     CheckCarrier();
-    if (MinutesLeft() <= 2) break;
-    if (DoorState.TimeoutRun >= 13) break;
+    if (TimeRunsShort()) break;
+    if (DoorState.TimeoutRun >= TimeoutRunToStop) break;
     if (!FetchNextQuestion(record)) {
       WriteLineInColour("There are no questions to play!", 4, false);
       NoteRunEnd("error: there are no questions to play");
@@ -28,14 +28,14 @@ void PlayQuestions() {
     ReadChoice("1234Q", DoorState.LastKey);
     ScoreChoice(record);
   }
-  // Twelve in a row is enough: a loop that ran out of time right after
-  // them has a caller who has gone away all the same.
-  bool hangUp = DoorState.TimeoutRun >= 12 && !DoorState.LocalMode;
-  if (hangUp || DoorState.TimeoutRun >= 13) {
+  // One fewer than the stop is enough: a loop that ran out of time right
+  // after them has a caller who has gone away all the same.
+  bool hangUp = DoorState.TimeoutRun >= TimeoutRunToHangUp && !DoorState.LocalMode;
+  if (hangUp || DoorState.TimeoutRun >= TimeoutRunToStop) {
     NoteRunEnd("time-out run");
   } else if (DoorState.QuitRequested) {
     NoteRunEnd("quit");
-  } else if (MinutesLeft() <= 2) {
+  } else if (TimeRunsShort()) {
     NoteRunEnd("out of time");
   }
   if (hangUp) HangUp();

@@ -4,6 +4,8 @@
 
 #include "base/short_text.h"
 
+// The question file, in the door's folder, and the size of its records.
+constexpr const char* QuestionFileName = "QUORIXTG.DAT";
 constexpr int QuestionRecordSize = 247;
 
 #pragma pack(push, 1)
@@ -22,6 +24,11 @@ struct QuestionRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(QuestionRecord) == QuestionRecordSize);
+
+// The game ends after this many questions in a row go unanswered; a remote
+// caller is hung up on after one fewer.
+constexpr int16_t TimeoutRunToStop = 13;
+constexpr int16_t TimeoutRunToHangUp = TimeoutRunToStop - 1;
 
 void PlayQuestions();
 void ReadChoice(const ShortText<255>& validKeys, uint8_t& result);

@@ -7,9 +7,17 @@
 extern ShortText<255> TopTenEntries[11];  // places 1..10
 extern uint8_t TopTenPercents[11];
 
+// A game of fewer answers than this never enters the list.
+constexpr int16_t TopTenLeastAnswers = 20;
+
 void ShowTopTen(bool afterEntry);
-// True when the list file now holds the caller's entry.
-bool WriteTopTenFiles();
+// What became of the caller's entry in the update.
+enum class TopTenStore : uint8_t {
+  Stored,     // the list file now holds it
+  PushedOut,  // other callers' better scores filled the list meanwhile
+  Failed,     // a fault kept it out (the lock, a read, a write)
+};
+TopTenStore WriteTopTenFiles();
 bool BeatsTopTen(int16_t percent);
 void EnterTopTen();
 ShortText<255> DateText();
@@ -18,8 +26,9 @@ ShortText<255> DateText();
 extern const ShortText<45> PlaceholderEntry;
 extern const ShortText<255> TopTenHeading;
 
-// The percentage in an entry's first three characters; 0 when they are no
-// number. Only the low 8 bits are kept.
+// The percentage in an entry's first three characters, a decimal number
+// (no "$" hexadecimal); 0 when they are no number. Only the low 8 bits
+// are kept.
 uint8_t EntryPercent(const ShortText<255>& entry);
 // The entry the game builds: percentage, name in dots, date.
 ShortText<255> BuildTopTenEntry(int16_t percent, const ShortText<255>& userName);

@@ -76,13 +76,15 @@ bool PutInPlace(const char* tempExt, const char* ext) {
   return false;
 }
 
+constexpr const char* PushedOutWhy = "the list filled with better scores meanwhile";
+
 // Under the lock: the list as the file holds it now, with this caller's
 // entry added when it still beats one of the ten, written. Null when the
 // list file holds the entry, else why it does not.
 const char* StoreEntry(const ShortText<255>& entry, uint8_t percent) {
   if (!TakeCurrentTopTen()) return "the list could not be read";
   SortTopTen();
-  if (!BeatsTopTen(percent)) return "the list filled with better scores meanwhile";
+  if (!BeatsTopTen(percent)) return PushedOutWhy;
   TopTenEntries[10] = entry;
   TopTenPercents[10] = percent;
   SortTopTen();
@@ -122,7 +124,7 @@ bool TakeCurrentTopTen() {
   return true;
 }
 
-bool WriteTopTenFiles() {
+TopTenStore WriteTopTenFiles() {
   // The new entry waits at place 10.
   const ShortText<255> entry = TopTenEntries[10];
   const uint8_t percent = TopTenPercents[10];
@@ -136,5 +138,6 @@ bool WriteTopTenFiles() {
   }
   BindSharedTextFile(TopTenFile, TopTenFileName());
   LogTopTenEntry(why == nullptr, entry.Str(), why ? why : "");
-  return why == nullptr;
+  if (why == nullptr) return TopTenStore::Stored;
+  return why == PushedOutWhy ? TopTenStore::PushedOut : TopTenStore::Failed;
 }

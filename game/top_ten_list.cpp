@@ -19,7 +19,7 @@ const ShortText<255> TopTenHeading("             - Top Ten Review -");
 
 uint8_t EntryPercent(const ShortText<255>& entry) {
   ShortText<255> head(entry.View().substr(0, 3));
-  return uint8_t(TextToNumber(head) & 0xFF);
+  return uint8_t(DecimalTextToNumber(head) & 0xFF);
 }
 
 void ClearTopTen() {

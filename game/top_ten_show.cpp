@@ -1,5 +1,7 @@
 // Showing the top-ten list, with the colour question before the game or the
 // ENTER prompt after a new entry.
+#include <string>
+
 #include "base/door_clock.h"
 #include "base/door_state.h"
 #include "game/door_files.h"
@@ -34,10 +36,15 @@ void WaitForAnswer(bool alsoYesNo) {
 
 void ShowTopTen(bool afterEntry) {
   if (!afterEntry) ClearTopTen();
-  if (afterEntry && !WriteTopTenFiles()) {
+  const TopTenStore store = afterEntry ? WriteTopTenFiles() : TopTenStore::Stored;
+  if (store != TopTenStore::Stored) {
     // Never a congratulation without the entry in the file: the caller is
-    // told, and is shown the list as the file holds it.
-    WriteLineInColour("Your entry could not be saved!", 4, false);
+    // told why (a fault, or no fault at all: other nodes' better scores),
+    // and is shown the list as the file holds it.
+    WriteLineInColour(store == TopTenStore::PushedOut
+                          ? "Other callers' better scores filled the list while you played."
+                          : "Your entry could not be saved!",
+                      4, false);
     ClearTopTen();
   }
   // Only a missing file is created: one that is there but locked or
@@ -52,7 +59,9 @@ void ShowTopTen(bool afterEntry) {
   }
   if (!afterEntry) {
     DoorNewLine();
-    WriteLineInColour("  You must answer at least 20 questions to", 1, false);
+    const std::string least =
+        "  You must answer at least " + std::to_string(TopTenLeastAnswers) + " questions to";
+    WriteLineInColour(ShortText<255>(least), 1, false);
     WriteLineInColour("   be eligible to be a top ten winner!", 1, false);
   }
   DoorNewLine();

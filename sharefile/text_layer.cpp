@@ -73,9 +73,14 @@ uint16_t ReadTextLine(SharedTextFile& file, ShortText<255>& line) {
     ++file.BufPos;
   }
   // The line end: the CR and one LF right after it, or a bare LF; ^Z stays.
+  // An LF right after CR LF belongs to that line end too: a file whose
+  // lines end CR LF LF holds no empty lines between them.
   if (PeekByte(file, byte) && byte == CarriageReturn) {
     ++file.BufPos;
-    if (PeekByte(file, byte) && byte == LineFeed) ++file.BufPos;
+    if (PeekByte(file, byte) && byte == LineFeed) {
+      ++file.BufPos;
+      if (PeekByte(file, byte) && byte == LineFeed) ++file.BufPos;
+    }
   } else if (PeekByte(file, byte) && byte == LineFeed) {
     ++file.BufPos;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dos/files.h"
+#include "platform/dos/stand_in_files.h"
 
 namespace {
 
@@ -228,5 +229,15 @@ uint16_t ResolveDosName(const char* name, bool patternLast, ResolvedName& resolv
     resolved.Last = resolved.Entry.Name;
   }
   resolved.HostPath = Join(directory, resolved.Last);
+  std::string standIn;
+  HostEntry standInEntry;
+  if (!patternLast && StandInFor(directory, last, resolved.Exists, standIn, standInEntry)) {
+    size_t slash = standIn.find_last_of('/');
+    resolved.Directory = slash == std::string::npos ? "." : standIn.substr(0, slash);
+    resolved.Last = standInEntry.Name;
+    resolved.HostPath = standIn;
+    resolved.Entry = standInEntry;
+    resolved.Exists = standInEntry.IsRegular || standInEntry.IsDirectory;
+  }
   return DosOk;
 }

@@ -102,6 +102,25 @@ uint16_t SearchFrom(DosSearch& search, uint16_t nothingLeft) {
   return nothingLeft;
 }
 
+// A name without wildcards finds the file it opens, so that a name another
+// host file stands in for (platform/dos/stand_in_files.h) is found too.
+uint16_t FindStandIn(const char* pattern, DosSearch& search) {
+  ResolvedName exact;
+  uint16_t error = ResolveDosName(pattern, false, exact);
+  if (error != DosOk || exact.Directory == search.Directory) {
+    return SearchFrom(search, DosFileNotFound);
+  }
+  if (!exact.Exists) return DosFileNotFound;
+  uint8_t attribute;
+  if (!Wanted(exact.Entry, search.Mask, attribute)) return DosFileNotFound;
+  search.Name = search.Pattern;
+  search.Attribute = attribute;
+  search.Size =
+      exact.Entry.Size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(exact.Entry.Size);
+  search.Directory.clear();  // nothing follows it
+  return DosOk;
+}
+
 }  // namespace
 
 uint16_t DosFindFirst(const char* pattern, uint8_t attributeMask, DosSearch& search) {
@@ -114,6 +133,7 @@ uint16_t DosFindFirst(const char* pattern, uint8_t attributeMask, DosSearch& sea
   search.Mask = attributeMask;
   // A search for the volume label alone finds nothing: there is none.
   if (attributeMask == AttrVolumeLabel) return DosFileNotFound;
+  if (search.Pattern.find_first_of("*?") == std::string::npos) return FindStandIn(pattern, search);
   return SearchFrom(search, DosFileNotFound);
 }
 

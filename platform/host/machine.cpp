@@ -19,6 +19,7 @@
 #include "platform/dos/exit.h"
 #include "platform/dos/files.h"
 #include "platform/dos/params.h"
+#include "platform/dos/stand_in_files.h"
 #include "platform/dos/standard_error.h"
 #include "platform/dos/sysop_log.h"
 #include "platform/dos/system.h"
@@ -122,6 +123,28 @@ bool MapDrives(const MachineOptions& o, int& exitCode) {
   return true;
 }
 
+// --data and --questions: the installed files serve a node folder that has
+// none of its own (--questions whatever it has).
+bool PlaceDataFiles(const MachineOptions& o, const DoorFileNames& names, int& exitCode) {
+  struct stat info = {};
+  if (!o.DataDirectory.empty()) {
+    std::string directory = Absolute(o.DataDirectory);
+    if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      return Refuse("quorixtg: --data=" + o.DataDirectory + ": no such directory", exitCode);
+    }
+    FallBackFile(names.Questions, directory);
+    FallBackFile(names.Limits, directory);
+  }
+  if (!o.QuestionFile.empty()) {
+    std::string file = Absolute(o.QuestionFile);
+    if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      return Refuse("quorixtg: --questions=" + o.QuestionFile + ": no such file", exitCode);
+    }
+    StandInFile(names.Questions, file);
+  }
+  return true;
+}
+
 // The keyboard script is read before anything starts, so that a fault in
 // it is reported on a terminal that is still as it was.
 bool ReadKeys(const MachineOptions& o, std::vector<ScriptStep>& steps, int& exitCode) {
@@ -135,7 +158,7 @@ bool ReadKeys(const MachineOptions& o, std::vector<ScriptStep>& steps, int& exit
 
 }  // namespace
 
-bool StartMachine(int argc, char** argv, int& exitCode) {
+bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCode) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   MachineOptions o;
@@ -169,7 +192,7 @@ bool StartMachine(int argc, char** argv, int& exitCode) {
 
   SetDoorParameters(argc > 0 ? argv[0] : "quorixtg", o.DoorParameters);
   StartClock(o);
-  if (!MapDrives(o, exitCode)) return false;
+  if (!MapDrives(o, exitCode) || !PlaceDataFiles(o, names, exitCode)) return false;
   if (o.DosVersion > 0) SetDosVersion(static_cast<uint8_t>(o.DosVersion));
   if (o.HeapGiven) SetHeapSize(o.HeapBytes);
   if (o.AdapterGiven) SetColourAdapter(o.ColourAdapter);

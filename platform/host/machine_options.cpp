@@ -174,6 +174,14 @@ bool ParseLog(const OptionArg& a, MachineOptions& o, std::string& error) {
   return ParseFileName(a, o.LogFile, error, "a file name");
 }
 
+bool ParseData(const OptionArg& a, MachineOptions& o, std::string& error) {
+  return ParseFileName(a, o.DataDirectory, error, "a directory");
+}
+
+bool ParseQuestions(const OptionArg& a, MachineOptions& o, std::string& error) {
+  return ParseFileName(a, o.QuestionFile, error, "a question file");
+}
+
 bool ParseDrive(const OptionArg& a, MachineOptions& o, std::string& error) {
   const char* expected = "a drive letter, a colon and a directory, such as C:/srv/bbs";
   const std::string& value = a.Value;
@@ -302,6 +310,12 @@ constexpr MachineOption MachineOptionTable[] = {
     {"log", true, ParseLog, "--log=FILE",
      "append one line per event (start, file failures,\n"
      "                       top-ten entries, end) to FILE; nodes may share it"},
+    {"data", true, ParseData, "--data=DIR",
+     "the question and limits files are looked for in\n"
+     "                       DIR when the node folder has none"},
+    {"questions", true, ParseQuestions, "--questions=FILE",
+     "read FILE as the question file (whatever the\n"
+     "                       node folder holds)"},
     {"clock", true, ParseClock, "--clock=virtual[@HH:MM:SS]",
      "a virtual clock: time passes only while\n"
      "                       the door waits (default start: the host's time)"},

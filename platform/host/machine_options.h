@@ -19,7 +19,9 @@ struct MachineOptions {
   ConsoleChoice Console = ConsoleChoice::Default;
   std::string ScreenFile;
   std::string KeysFile;
-  std::string LogFile;  // empty: no sysop's log
+  std::string LogFile;        // empty: no sysop's log
+  std::string DataDirectory;  // empty: the node folder alone
+  std::string QuestionFile;   // empty: the node folder's (or the data directory's)
   std::vector<DriveMapping> Drives;
   bool VirtualClock = false;
   int StartSecondOfDay = -1;  // -1: the host's time of day at start

@@ -6,14 +6,12 @@
 
 namespace {
 
-constexpr uint16_t ComBaseAddress[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-
 // The UART answering at address, with the register offset; nullptr when the
 // address is no COM port's or the port has no line.
 Uart8250* UartAt(uint16_t address, uint8_t& offset) {
   const uint16_t base = address & ~uint16_t(7);
   for (int i = 0; i < 4; ++i) {
-    if (base == ComBaseAddress[i]) {
+    if (base == ComPortWirings[i].Base) {
       offset = uint8_t(address & 7);
       return UartAtCom(i + 1);
     }

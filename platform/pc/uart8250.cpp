@@ -20,12 +20,36 @@ constexpr uint8_t IerLineStatus = 0x04;
 constexpr uint8_t IerModem = 0x08;
 
 // MCR bits
+constexpr uint8_t McrDtr = 0x01;
+constexpr uint8_t McrRts = 0x02;
+constexpr uint8_t McrOut1 = 0x04;
 constexpr uint8_t McrOut2 = 0x08;
 constexpr uint8_t McrLoop = 0x10;
+constexpr uint8_t McrOutputs = 0x0F;  // DTR, RTS, OUT1, OUT2
+
+// MSR bits: the deltas in the low nibble, the levels in the high one
+constexpr uint8_t MsrDeltaCts = 0x01;
+constexpr uint8_t MsrDeltaDsr = 0x02;
+constexpr uint8_t MsrTrailingRi = 0x04;
+constexpr uint8_t MsrDeltaDcd = 0x08;
+constexpr uint8_t MsrDeltas = 0x0F;
+constexpr uint8_t MsrCts = 0x10;
+constexpr uint8_t MsrDsr = 0x20;
+constexpr uint8_t MsrRi = 0x40;
+constexpr uint8_t MsrDcd = 0x80;
+constexpr uint8_t MsrLevels = 0xF0;
+
+// IIR values: the cause of highest priority, or none
+constexpr uint8_t IirModemStatus = 0x00;
+constexpr uint8_t IirNone = 0x01;
+constexpr uint8_t IirThrEmpty = 0x02;
+constexpr uint8_t IirReceived = 0x04;
+constexpr uint8_t IirLineStatus = 0x06;
+
+// LSR's bits that come with a received byte: parity, framing, break
+constexpr uint8_t ReceiveErrorBits = 0x1C;
 
 constexpr uint8_t LcrDivisorLatch = 0x80;
-
-constexpr int ComIrqLine[4] = {4, 3, 4, 3};
 
 Uart8250 ComUarts[4];
 bool StepRegistered = false;
@@ -49,10 +73,10 @@ bool InLoopback(const Uart8250& uart) {
 uint8_t ModemInputsNow(Uart8250& uart) {
   if (InLoopback(uart)) {
     uint8_t m = uart.Mcr;
-    return ((m & 0x01) ? 0x20 : 0) | ((m & 0x02) ? 0x10 : 0) | ((m & 0x04) ? 0x40 : 0) |
-           ((m & 0x08) ? 0x80 : 0);
+    return ((m & McrDtr) ? MsrDsr : 0) | ((m & McrRts) ? MsrCts : 0) | ((m & McrOut1) ? MsrRi : 0) |
+           ((m & McrOut2) ? MsrDcd : 0);
   }
-  return uart.Line ? (uart.Line->ModemInputs() & 0xF0) : 0;
+  return uart.Line ? (uart.Line->ModemInputs() & MsrLevels) : 0;
 }
 
 // Fold a change of the modem inputs into MSR: levels in the high nibble,
@@ -62,19 +86,19 @@ bool FollowModemInputs(Uart8250& uart) {
   uint8_t changed = now ^ uart.MsrLast;
   if (changed == 0) return false;
   uint8_t deltas = 0;
-  if (changed & 0x10) deltas |= 0x01;
-  if (changed & 0x20) deltas |= 0x02;
-  if ((changed & 0x40) && !(now & 0x40)) deltas |= 0x04;
-  if (changed & 0x80) deltas |= 0x08;
+  if (changed & MsrCts) deltas |= MsrDeltaCts;
+  if (changed & MsrDsr) deltas |= MsrDeltaDsr;
+  if ((changed & MsrRi) && !(now & MsrRi)) deltas |= MsrTrailingRi;
+  if (changed & MsrDcd) deltas |= MsrDeltaDcd;
   uart.MsrLast = now;
-  uart.Msr = now | (uart.Msr & 0x0F) | deltas;
+  uart.Msr = now | (uart.Msr & MsrDeltas) | deltas;
   return true;
 }
 
 // What the modem outputs are on the connector: a UART in loopback holds
 // them inactive.
 uint8_t ModemOutputs(const Uart8250& uart) {
-  return InLoopback(uart) ? 0 : (uart.Mcr & 0x0F);
+  return InLoopback(uart) ? 0 : (uart.Mcr & McrOutputs);
 }
 
 void TellFraming(Uart8250& uart) {
@@ -86,7 +110,7 @@ void TellFraming(Uart8250& uart) {
 void ReceiveIntoRbr(Uart8250& uart, uint8_t byte, uint8_t status) {
   if (uart.Lsr & DataReady) uart.Lsr |= Overrun;
   uart.Rbr = byte;
-  uart.Lsr |= DataReady | (status & 0x1C);
+  uart.Lsr |= DataReady | (status & ReceiveErrorBits);
 }
 
 void StepComUarts() {
@@ -121,7 +145,7 @@ uint8_t Uart8250::Read(uint8_t offset) {
       value = Iir;
       // Only a read that reports THR empty clears it: a driver that finds
       // received data first must still see THR empty on its next look.
-      if (value == 0x02) {
+      if (value == IirThrEmpty) {
         ThrEmptyPending = false;
         cleared = true;
       }
@@ -138,9 +162,9 @@ uint8_t Uart8250::Read(uint8_t offset) {
       Lsr &= ~ErrorBits;
       break;
     case 6:
-      cleared = FollowModemInputs(*this) || (Msr & 0x0F) != 0;
+      cleared = FollowModemInputs(*this) || (Msr & MsrDeltas) != 0;
       value = Msr;
-      Msr &= 0xF0;
+      Msr &= MsrLevels;
       break;
     case 7:
       value = Scratch;
@@ -252,18 +276,18 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
 
 void Uart8250::Update() {
   if ((Ier & IerLineStatus) && (Lsr & ErrorBits))
-    Iir = 0x06;
+    Iir = IirLineStatus;
   else if ((Ier & IerReceive) && (Lsr & DataReady))
-    Iir = 0x04;
+    Iir = IirReceived;
   else if ((Ier & IerThrEmpty) && ThrEmptyPending)
-    Iir = 0x02;
-  else if ((Ier & IerModem) && (Msr & 0x0F))
-    Iir = 0x00;
+    Iir = IirThrEmpty;
+  else if ((Ier & IerModem) && (Msr & MsrDeltas))
+    Iir = IirModemStatus;
   else
-    Iir = 0x01;
+    Iir = IirNone;
   // Observed PC wiring, not the chip: OUT2 gates the UART's interrupt
   // output onto the bus, so without it no request reaches the 8259.
-  Request = (Mcr & McrOut2) && Iir != 0x01;
+  Request = (Mcr & McrOut2) && Iir != IirNone;
 
   // Two UARTs wired to one request line drive it together.
   bool level = Request;
@@ -294,7 +318,7 @@ void AttachUartLine(int com, UartLine* line) {
   if (com < 1 || com > 4) return;
   Uart8250& uart = ComUarts[com - 1];
   uart.Line = line;
-  uart.Irq = ComIrqLine[com - 1];
+  uart.Irq = ComPortWirings[com - 1].Irq;
   uart.Reset();
   uart.Update();
   ListSteppedUarts();
@@ -308,7 +332,7 @@ void DetachAllUartsForTests() {
   for (int com = 1; com <= 4; ++com) {
     Uart8250& uart = ComUarts[com - 1];
     uart.Line = nullptr;
-    uart.Irq = ComIrqLine[com - 1];
+    uart.Irq = ComPortWirings[com - 1].Irq;
     uart.Reset();
   }
   ListSteppedUarts();

@@ -4,6 +4,35 @@
 // recomputes IIR and the request line after every access.
 #include <cstdint>
 
+// Where the four COM ports' UARTs sit on the PC: the base address of their
+// eight registers and the 8259 request line they drive (COM1 and COM3 share
+// IRQ 4, COM2 and COM4 IRQ 3).
+struct ComPortWiring {
+  uint16_t Base;
+  int Irq;
+};
+constexpr ComPortWiring ComPortWirings[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
+
+// The UART's rate: its clock gives 115200 baud over the divisor, and a
+// divisor of 0 divides by 65536.
+constexpr int32_t UartClockBaud = 115200;
+constexpr int32_t DivisorValue(uint16_t divisor) {
+  return divisor == 0 ? 65536 : divisor;
+}
+constexpr int32_t BaudOfDivisor(uint16_t divisor) {
+  return UartClockBaud / DivisorValue(divisor);
+}
+// The bits of one character on the wire as LCR frames it: a start bit, five
+// to eight data bits, a parity bit when parity is on, one stop bit or two
+// (two also with five data bits, where the chip sends one and a half).
+constexpr int FrameBits(uint8_t lcr) {
+  return 1 + 5 + (lcr & 0x03) + ((lcr & 0x08) ? 1 : 0) + ((lcr & 0x04) ? 2 : 1);
+}
+// One character's time on the wire, in microseconds (rounded down).
+constexpr int64_t CharacterTimeUs(uint16_t divisor, uint8_t lcr) {
+  return int64_t(DivisorValue(divisor)) * FrameBits(lcr) * 1000000 / UartClockBaud;
+}
+
 // What a UART's serial side is wired to (a virtual modem in front of a host
 // line, or a real tty). Implemented in platform/host.
 struct UartLine {

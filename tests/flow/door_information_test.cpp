@@ -21,6 +21,17 @@ std::string DoorFile(const char* status, const char* name, const char* baud, con
                    level,  "",   "", minutes, "",   "",   "", "", useConnect, portRate});
 }
 
+// The same lines each ended CR LF LF, as some editors and transfers leave
+// them.
+std::string WithLfAfterEachLine(const std::string& lines) {
+  std::string out;
+  for (char ch : lines) {
+    out += ch;
+    if (ch == '\n') out += '\n';
+  }
+  return out;
+}
+
 void ReadFile() {
   FindDoorInformationFile();
   BindSharedTextFile(DoorInfoFile, DoorState.DoorFileName);
@@ -154,6 +165,9 @@ const PortFailureCase PortFailureCases[] = {
      "baud=65535 port=0 rate=65535"},
     {"local switch has no effect", DoorFile("0", "A", "9600", "0", "", "", "", "TRUE"),
      "baud=9600 "},
+    {"CR LF LF line ends shift no field",
+     WithLfAfterEachLine(DoorFile("0", "A", "2400", "0", "", "", "", "TRUE")),
+     "baud=2400 port=0 rate=2400\n"},
 };
 
 TEST(ReadDoorInformationDeathTest, PortFailures) {

@@ -205,6 +205,36 @@ TEST_F(TopTenStore, TheUpdateLockWaitsTenRealSecondsForAnotherNode) {
   EXPECT_EQ(ReadNodeFile("QUORIXTG.TOP").find("NEW PLAYER"), std::string::npos);
 }
 
+// Another node's update that lands between the end of this caller's game
+// and this node's update: it fills the list with better scores.
+const std::string Better = " 95% .......................OTHER..01-01-26";
+HostFileCalls RealCalls;
+uint16_t LockAfterAnotherNodesUpdate(const std::string& path, int& fd) {
+  WriteNodeFile("QUORIXTG.TOP", ListFile(std::vector<std::string>(10, Better)));
+  return RealCalls.LockFile(path, fd);
+}
+
+TEST_F(TopTenStore, AnEntryOtherCallersPushedOutIsToldSoAndNotAsAFault) {
+  WriteNodeFile("QUORIXTG.TOP", ListFile({Kept}));
+  ShowTopTen(false);
+  Logged.clear();
+  SetSysopLogWriter(KeepLogged);
+  RealCalls = HostFiles;
+  HostFiles.LockFile = LockAfterAnotherNodesUpdate;
+  EnterSeventyFive();
+  HostFiles = RealCalls;
+  SetSysopLogWriter(nullptr);
+  EXPECT_EQ(ScreenOutput.rfind("CONGRATULATIONS... You have entered the TOP TEN WINNERS!\r\n"
+                               "Other callers' better scores filled the list while you played.\r\n",
+                               0),
+            0u)
+      << ScreenOutput;
+  EXPECT_EQ(ScreenOutput.find(NotSaved), std::string::npos);
+  EXPECT_EQ(ShownPlaces(), std::vector<std::string>(10, Better));
+  EXPECT_TRUE(LoggedEntry("not stored"));
+  EXPECT_EQ(ReadNodeFile("QUORIXTG.TOP"), ListFile(std::vector<std::string>(10, Better)));
+}
+
 struct PlantedCase {
   const char* Name;
   bool Link;           // a symbolic link, else a file a killed node left

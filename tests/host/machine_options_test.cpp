@@ -50,6 +50,8 @@ const OptionCase OptionCases[] = {
     {"screen empty", {"--screen="}, false, "--screen=", {}},
     {"keys empty", {"--keys="}, false, "--keys=", {}},
     {"log twice", {"--log=a.log", "--log=b.log"}, false, "twice", {}},
+    {"data empty", {"--data="}, false, "--data=", {}},
+    {"questions twice", {"--questions=a.dat", "--questions=b.dat"}, false, "twice", {}},
     {"drive good", {"--drive=c:/tmp"}, true, "", {}},
     {"drive without path", {"--drive=C:"}, false, "--drive=C:", {}},
     {"drive without colon", {"--drive=C/tmp"}, false, "--drive=C/tmp", {}},
@@ -119,7 +121,8 @@ TEST(MachineOptions, ValuesReachTheStruct) {
   ASSERT_TRUE(ParseMachineOptions(
       {"--com2=stdio", "--console=none", "--screen=s.txt", "--keys=k.txt", "--drive=d:/srv/bbs",
        "--clock=virtual@10:20:30", "--date=2026-12-22", "--seed=7", "--dos-version=2",
-       "--heap=4096", "--adapter=mono", "--script-timeout=30", "/L", "--x"},
+       "--heap=4096", "--adapter=mono", "--script-timeout=30", "--data=/usr/share/games/quorixtg",
+       "--questions=science.dat", "/L", "--x"},
       o, error))
       << error;
   EXPECT_EQ(o.ComLines[1], "stdio");
@@ -139,6 +142,8 @@ TEST(MachineOptions, ValuesReachTheStruct) {
   EXPECT_EQ(o.HeapBytes, 4096u);
   EXPECT_FALSE(o.ColourAdapter);
   EXPECT_DOUBLE_EQ(o.ScriptTimeoutSeconds, 30);
+  EXPECT_EQ(o.DataDirectory, "/usr/share/games/quorixtg");
+  EXPECT_EQ(o.QuestionFile, "science.dat");
   EXPECT_EQ(o.DoorParameters, (std::vector<std::string>{"/L", "--x"}));
 }
 

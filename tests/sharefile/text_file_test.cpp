@@ -63,7 +63,9 @@ TEST_F(TextFiles, LineEndsAndTheEndOfFileMark) {
       {"last line without an end", "ONE\r\nTWO", {"ONE", "TWO"}},
       {"CR alone", "ONE\rTWO\r", {"ONE", "TWO"}},
       {"LF alone, as Linux writes", "ONE\nTWO\n", {"ONE", "TWO"}},
-      {"one LF after the CR, then a bare LF", "ONE\r\n\nTWO", {"ONE", "", "TWO"}},
+      {"CR LF LF is one line end", "ONE\r\n\nTWO\r\n\n", {"ONE", "TWO"}},
+      {"CR LF LF LF: the last LF is an empty line", "ONE\r\n\n\nTWO", {"ONE", "", "TWO"}},
+      {"LF LF is an empty line", "ONE\n\nTWO", {"ONE", "", "TWO"}},
       {"LF CR is two line ends", "ONE\n\rTWO", {"ONE", "", "TWO"}},
       {"mixed line ends", "A\r\nB\nC\rD", {"A", "B", "C", "D"}},
       {"CR CR LF is an empty line", "ONE\r\r\nTWO", {"ONE", "", "TWO"}},
@@ -104,7 +106,10 @@ std::vector<std::string> LinesOfWholeText(const std::string& data) {
     }
     if (at < data.size() && data[at] == '\r') {
       ++at;
-      if (at < data.size() && data[at] == '\n') ++at;
+      if (at < data.size() && data[at] == '\n') {
+        ++at;
+        if (at < data.size() && data[at] == '\n') ++at;
+      }
     } else if (at < data.size() && data[at] == '\n') {
       ++at;
     }

@@ -1,6 +1,7 @@
 // The scripts a sysop runs: the build's job count and play-local without a
 // terminal.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,15 @@ int Shell(const std::string& command, std::string& output) {
 
 const std::string Scripts = std::string(QX_SOURCE_DIR) + "/scripts";
 
+// The CPUs this process may run on (fewer than those online under taskset
+// or a container's CPU set), which is what nproc counts.
+int CpusAllowed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return int(sysconf(_SC_NPROCESSORS_ONLN));
+  return CPU_COUNT(&set);
+}
+
 TEST(Scripts, QxJobsSetsTheBuildJobs) {
   struct Case {
     const char* Setting;
@@ -34,13 +44,14 @@ TEST(Scripts, QxJobsSetsTheBuildJobs) {
       {"QX_JOBS=12", 0, "12\n"},
       {"QX_JOBS=0", 2, "QX_JOBS must be a whole number of build jobs, 1 or more, not '0'\n"},
       {"QX_JOBS=many", 2, "QX_JOBS must be a whole number of build jobs, 1 or more, not 'many'\n"},
-      {"QX_JOBS=", 0, std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + "\n"},
+      {"QX_JOBS=", 0, std::to_string(CpusAllowed()) + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Setting);
     std::string output;
-    EXPECT_EQ(Shell(std::string("env ") + c.Setting + " bash -c 'source " + Scripts +
-                        "/common.sh && echo \"$QX_JOBS\"' 2>&1",
+    // nproc also obeys the OpenMP thread settings; they are no CPUs.
+    EXPECT_EQ(Shell(std::string("env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT ") + c.Setting +
+                        " bash -c 'source " + Scripts + "/common.sh && echo \"$QX_JOBS\"' 2>&1",
                     output),
               c.Exit);
     EXPECT_EQ(output, c.Output);
