@@ -1,14 +1,28 @@
 // The terminal key decoder on a stream of chunks: each chunk is a control
 // byte and up to 63 bytes (its low 6 bits); bit 6 feeds them in one call
 // rather than one by one, bit 7 lets the escape wait pass after them.
+// Each input is decoded twice: as a UTF-8 terminal sends it, and as a
+// terminal in a single-byte locale would (Latin-1's code points, with the
+// bytes that locale leaves without a character at 0). fuzz/key_decoder.dict
+// holds what real terminals send.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "platform/localterm/key_decoder.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+struct SingleByteLocale {
+  uint32_t HighBytes[128] = {};
+  SingleByteLocale() {
+    for (uint32_t b = 0xA0; b <= 0xFF; ++b) HighBytes[b - 0x80] = b;
+  }
+};
+
+void Decode(const uint8_t* data, size_t size, const uint32_t* highBytes) {
   KeyDecoder decoder;
+  decoder.HighBytes = highBytes;
   std::vector<DecodedKey> keys;
   size_t i = 0;
   while (i < size) {
@@ -30,5 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One byte never makes more than one key.
   if (keys.size() > size) __builtin_trap();
   decoder.TimePassed(keys);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const SingleByteLocale latin1;
+  Decode(data, size, nullptr);
+  Decode(data, size, latin1.HighBytes);
   return 0;
 }

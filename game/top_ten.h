@@ -6,6 +6,10 @@
 
 extern ShortText<255> TopTenEntries[11];  // places 1..10
 extern uint8_t TopTenPercents[11];
+// False when the list's names cannot be used at all (a /P base that names
+// no file, or is too long): the game is played without a list, as with a
+// list that cannot be opened, and no file is made from the base.
+extern bool TopTenUsable;
 
 // A game of fewer answers than this never enters the list.
 constexpr int16_t TopTenLeastAnswers = 20;

@@ -130,7 +130,8 @@ TopTenStore WriteTopTenFiles() {
   const uint8_t percent = TopTenPercents[10];
   const char* why = "the update lock could not be taken";
   uint16_t lock = NoHandle;
-  const uint16_t lockStatus = TakeTopTenLock(lock);
+  const uint16_t lockStatus = TopTenUsable ? TakeTopTenLock(lock) : uint16_t(DosPathNotFound);
+  if (!TopTenUsable) why = "the /P base cannot name the list";
   if (lockStatus == DosLockViolation) why = "another node held the update lock throughout";
   if (lockStatus == 0) {
     why = StoreEntry(entry, percent);

@@ -13,6 +13,7 @@
 
 ShortText<255> TopTenEntries[11];
 uint8_t TopTenPercents[11];
+bool TopTenUsable = true;
 
 const ShortText<45> PlaceholderEntry("  0% .................YOUR NAME COULD BE HERE");
 const ShortText<255> TopTenHeading("             - Top Ten Review -");
@@ -75,6 +76,7 @@ const char* TopTenExtension() {
 }
 
 uint16_t ReadTopTenFile() {
+  if (!TopTenUsable) return DosPathNotFound;
   // A node creating the list holds it for a moment in compatibility mode,
   // which keeps readers out; a list this node may not read is no wait.
   const int64_t start = RealMillis();

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/script/text_lines.h"
+#include "tools/html_text.h"
 #include "tools/question_import.h"
 
 namespace {
@@ -196,6 +197,15 @@ ForeignQuestion ReadEntry(const json& entry, TextEncoding encoding) {
   if (!Field(entry, "question", encoding, q.Question, q.Fault) ||
       !Field(entry, "correct_answer", encoding, q.Correct, q.Fault))
     return q;
+  q.Question = WithoutHtmlTags(q.Question);
+  q.Correct = WithoutHtmlTags(q.Correct);
+  // The category is the question's subject; without one, or unreadable,
+  // the question has none.
+  std::string difficulty, unread;
+  if (entry.contains("category") && !Field(entry, "category", encoding, q.Subject, unread))
+    q.Subject.clear();
+  q.Hard = entry.contains("difficulty") &&
+           Field(entry, "difficulty", encoding, difficulty, unread) && difficulty == "hard";
   const auto wrong = entry.find("incorrect_answers");
   if (wrong == entry.end() || !wrong->is_array()) {
     q.Fault = "no incorrect_answers list";
@@ -207,7 +217,7 @@ ForeignQuestion ReadEntry(const json& entry, TextEncoding encoding) {
       q.Fault = "an incorrect answer is no text in the list's encoding";
       return q;
     }
-    q.Wrong.push_back(text);
+    q.Wrong.push_back(WithoutHtmlTags(text));
   }
   return q;
 }

@@ -127,6 +127,23 @@ Fitted Fit(const ForeignQuestion& question) {
   return fit;
 }
 
+// "# Science: Computers, hard": the subject on one comment line, its
+// blanks, tabs and line ends gathered into single blanks.
+std::string SubjectComment(const std::string& subject, bool hard) {
+  std::string name;
+  for (const char c : subject) {
+    const bool blank = uint8_t(c) < 0x20 || c == ' ' || c == 0x7F;
+    if (!blank) {
+      name += c;
+    } else if (!name.empty() && name.back() != ' ') {
+      name += ' ';
+    }
+  }
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty()) return "";
+  return "# " + name + (hard ? ", hard" : "") + "\n";
+}
+
 }  // namespace
 
 std::string ImportQuestions(const std::vector<ForeignQuestion>& questions, uint32_t seed,
@@ -160,12 +177,15 @@ std::string ImportQuestions(const std::vector<ForeignQuestion>& questions, uint3
     for (int n = 0, wrong = 1; n < 4; ++n)
       answers[n] = n == right ? fit.Answers[0] : fit.Answers[wrong++];
     if (summary.Taken > 0) source += "\n";
-    source += "# " + question.Position + "\n";
+    // The subject comment stands right above the question, where build
+    // --subject looks; the place in the set closes the question.
+    if (!question.Subject.empty()) source += SubjectComment(question.Subject, question.Hard);
     for (const std::string& line : fit.Lines) source += "Q " + QuestionSourceText(line) + "\n";
     for (int n = 0; n < 4; ++n) {
       source += std::to_string(n + 1) + " " + QuestionSourceText(answers[n]) + "\n";
     }
     source += "A " + std::to_string(right + 1) + "\n";
+    source += "# " + question.Position + "\n";
     ++summary.Taken;
     summary.Changed += fit.Changed;
     summary.Unknown += fit.Unknown;

@@ -12,8 +12,10 @@ struct ForeignQuestion {
   std::string Position;  // where it stands in the set: "line 12", "results[3]"
   std::string Question, Correct;
   std::vector<std::string> Wrong;
-  std::string Skip;   // why the set's own kind is not taken ("true/false"); empty otherwise
-  std::string Fault;  // what makes the entry no question at all; empty otherwise
+  std::string Subject;  // the set's category, written as the question's subject comment
+  bool Hard = false;    // the set calls it hard
+  std::string Skip;     // why the set's own kind is not taken ("true/false"); empty otherwise
+  std::string Fault;    // what makes the entry no question at all; empty otherwise
 };
 
 // Open Trivia DB: the API's response object or its results list, its texts

@@ -12,11 +12,14 @@
 #include "text/write_whole.h"
 #include "tools/question_import.h"
 #include "tools/question_source.h"
+#include "tools/question_subjects.h"
 
 namespace {
 
 const char* const Usage =
-    "usage: quorixtg-questions build SOURCE -o FILE   question source (UTF-8) to a question file\n"
+    "usage: quorixtg-questions build SOURCE -o FILE [--subject NAME]...\n"
+    "                  question source (UTF-8) to a question file, of only those subjects\n"
+    "       quorixtg-questions subjects SOURCE        the subjects of a source, with counts\n"
     "       quorixtg-questions dump FILE              a question file back to source, on stdout\n"
     "       quorixtg-questions check FILE             report every bad record of a question file\n"
     "       quorixtg-questions import SET [-o SOURCE] [--seed=N]\n"
@@ -64,10 +67,11 @@ int WriteWholeFile(const std::string& output, const char* bytes, size_t size) {
   return 1;
 }
 
-int Build(const std::string& source, const std::string& output) {
-  std::string text;
-  if (!ReadWholeFile(source, text)) return 1;
-  std::vector<QuestionRecord> records;
+// Reads and parses a source, every problem and warning said with its line;
+// false when it cannot be built.
+bool ReadSource(const std::string& source, std::string& text,
+                std::vector<QuestionRecord>& records) {
+  if (!ReadWholeFile(source, text)) return false;
   std::vector<QuestionProblem> problems, warnings;
   const bool built = ParseQuestionSource(text, records, problems, warnings);
   for (const std::vector<QuestionProblem>* list : {&problems, &warnings}) {
@@ -77,9 +81,55 @@ int Build(const std::string& source, const std::string& output) {
       std::cerr << " " << p.What << "\n";
     }
   }
-  if (!built) return 1;
+  return built;
+}
+
+int Build(const std::string& source, const std::string& output,
+          const std::vector<std::string>& subjects) {
+  std::string text, error;
+  std::vector<QuestionRecord> records;
+  if (!ReadSource(source, text, records)) return 1;
+  if (!subjects.empty() && !KeepSubjects(records, QuestionSubjects(text), subjects, error)) {
+    std::cerr << source << ": " << error << "\n";
+    return 1;
+  }
   return WriteWholeFile(output, reinterpret_cast<const char*>(records.data()),
                         records.size() * QuestionRecordSize);
+}
+
+// build SOURCE -o FILE [--subject NAME]..., the options in any order.
+int BuildCommand(int argc, char** argv) {
+  std::string source, output;
+  std::vector<std::string> subjects;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-o" && i + 1 < argc && output.empty()) {
+      output = argv[++i];
+    } else if (arg == "--subject" && i + 1 < argc && argv[i + 1][0] != '\0') {
+      subjects.push_back(argv[++i]);
+    } else if (source.empty() && !arg.empty() && arg[0] != '-') {
+      source = arg;
+    } else {
+      std::cerr << Usage;
+      return 2;
+    }
+  }
+  if (source.empty() || output.empty()) {
+    std::cerr << Usage;
+    return 2;
+  }
+  return Build(source, output, subjects);
+}
+
+int Subjects(const std::string& source) {
+  std::string text;
+  std::vector<QuestionRecord> records;
+  if (!ReadSource(source, text, records)) return 1;
+  const std::vector<SubjectCount> counts = CountSubjects(QuestionSubjects(text));
+  for (const SubjectCount& count : counts) std::cout << SubjectCountLine(count) << "\n";
+  std::cout << records.size() << (records.size() == 1 ? " question in " : " questions in ")
+            << counts.size() << (counts.size() == 1 ? " subject\n" : " subjects\n");
+  return std::cout.flush().good() ? 0 : 1;
 }
 
 int Dump(const std::string& file) {
@@ -184,8 +234,8 @@ int ImportCommand(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "build" && argc == 5 && std::string(argv[3]) == "-o")
-    return Build(argv[2], argv[4]);
+  if (command == "build") return BuildCommand(argc, argv);
+  if (command == "subjects" && argc == 3) return Subjects(argv[2]);
   if (command == "dump" && argc == 3) return Dump(argv[2]);
   if (command == "check" && argc == 3) return Check(argv[2]);
   if (command == "import") return ImportCommand(argc, argv);

@@ -11,6 +11,7 @@
 #include "game/door_files.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"
+#include "platform/dos/exit.h"
 #include "platform/dos/files.h"
 #include "platform/dos/params.h"
 #include "platform/pc/checkpoint.h"
@@ -67,6 +68,7 @@ void ResetLocalDoor(uint8_t keyAnswer) {
   CloseDoorFile(LimitsFile);
   QuestionFileHandle = NoHandle;
   ResetDoorForTest();
+  ResetExitState();
   UseVirtualClock(12 * 3600, 2026, 12, 22);
   KeyAnswer = keyAnswer;
   TypedKeys.clear();

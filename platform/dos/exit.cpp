@@ -14,6 +14,7 @@ int ExitCode = 0;
 namespace {
 
 void (*MachineShutdown)() = nullptr;
+ProcessEnd EndProcess = nullptr;
 
 // Steps already taken from the chain: a step put back a second time is not
 // run again, so a step that reinstalls itself cannot loop.
@@ -35,6 +36,17 @@ void SetMachineShutdown(void (*shutdown)()) {
   MachineShutdown = shutdown;
 }
 
+void SetProcessEnd(ProcessEnd end) {
+  EndProcess = end;
+}
+
+void ResetExitState() {
+  ExitChain = nullptr;
+  ExitCode = 0;
+  StepsRunCount = 0;
+  ShutdownStarted = false;
+}
+
 // An exit from inside a step (a carrier lost while the port drains) comes
 // back here: the steps already taken are off the chain, so it carries on
 // with the rest under the new code. Each nesting takes one step off, so
@@ -53,6 +65,7 @@ void SetMachineShutdown(void (*shutdown)()) {
     if (MachineShutdown) MachineShutdown();
   }
   std::fflush(nullptr);
+  if (EndProcess) EndProcess(ExitCode);
   // _Exit: the static destructors must not run, and nothing may run the
   // chain a second time on the way out.
   std::_Exit(ExitCode);

@@ -20,3 +20,14 @@ extern int ExitCode;        // the code the process will end with
 
 // The machine's own last steps after the chain (set by the host).
 void SetMachineShutdown(void (*shutdown)());
+
+// What ends the process once the chain and the machine's steps have run:
+// std::_Exit unless a harness that runs the whole door many times in one
+// process takes the end itself (it must not return, e.g. a longjmp back to
+// the harness; if it does, the process ends as usual). nullptr restores
+// the default.
+using ProcessEnd = void (*)(int code);
+void SetProcessEnd(ProcessEnd end);
+// The chain's record of steps run and of the shutdown, as at the start, so
+// that such a harness can run the door again.
+void ResetExitState();

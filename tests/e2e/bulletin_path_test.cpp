@@ -1,6 +1,7 @@
 // The /P base as a sysop gives it: "/" between folders, the longest base
-// that names the files whole, bases refused at start-up, and folders that
-// cannot be used, said to the sysop while the caller plays.
+// that names the files whole, bases that reading cut or that cannot name
+// the list, and folders that cannot be used, said to the sysop while the
+// caller plays.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -55,29 +56,97 @@ TEST(BulletinPath, SlashesSeparateFoldersAndTheLongestBaseKeepsWholeNames) {
   }
 }
 
-TEST(BulletinPath, BasesThatNameNoFileOrAreTooLongAreRefusedAtStartUp) {
+// Twenty answers, then quit; the colour question only when there is a list.
+std::string TwentyAnswers(bool list) {
+  return list ? EnterTheList
+              : GameScript('n', 20, '2').substr(std::string("expect [y/n]\nsend n\n").size());
+}
+
+// A /P that reading cut is said, naming the base the door uses; a base that
+// names no file or is too long costs the list, never the game. Each is said
+// once on standard error and in the sysop's log.
+TEST(BulletinPath, ACutOrUnusableBaseIsSaidAndTheCallerPlaysOn) {
+  const std::string b70(70, 'B'), d63(63, 'D'), d70(70, 'D');
   const struct {
     const char* Name;
-    std::string Base, Said;
+    std::string Param;
+    std::vector<std::string> Said;  // the lines, without "quorixtg: "
+    std::string Files;              // the list's files on the drive, without extension; "" none
   } cases[] = {
-      {"a folder", "C:\\DISPLAY\\", "a folder with no file name"},
-      {"a folder with slashes", "c:/display/", "a folder with no file name"},
-      {"a drive", "C:", "a folder with no file name"},
-      {"61 characters", "C:\\" + std::string(49, 'D') + "\\NAME1234", "61 characters"},
-      {"the longest /P gives", "C:\\" + std::string(63, 'D') + "\\LONGNAME.TXT", "75 characters"},
+      {"a folder",
+       "C:\\DISPLAY\\",
+       {"/P C:\\DISPLAY\\: a folder with no file name; give one, as in C:\\MV\\DISPLAY\\DORBUL1; "
+        "callers play without a list"},
+       ""},
+      {"a folder with slashes",
+       "c:/display/",
+       {"/P C:/DISPLAY/: a folder with no file name; give one, as in C:\\MV\\DISPLAY\\DORBUL1; "
+        "callers play without a list"},
+       ""},
+      {"a drive",
+       "C:",
+       {"/P C:: a folder with no file name; give one, as in C:\\MV\\DISPLAY\\DORBUL1; callers "
+        "play without a list"},
+       ""},
+      {"61 characters",
+       "C:\\" + std::string(49, 'D') + "\\NAME1234",
+       {"/P C:\\" + std::string(49, 'D') +
+        "\\NAME1234: 61 characters; the list's files need a base of at most 60; callers play "
+        "without a list"},
+       ""},
+      {"the longest base /P gives",
+       "C:\\" + d63 + "\\LONGNAME.TXT",
+       {"/P C:\\" + d63 +
+        "\\LONGNAME: 75 characters; the list's files need a base of at most 60; callers play "
+        "without a list"},
+       ""},
+      {"a name of more than 8",
+       "c:\\display\\dorbulletin.txt",
+       {"/P C:\\DISPLAY\\DORBULLETIN.TXT: cut to the base C:\\DISPLAY\\DORBULLE (its name 8)"},
+       "DISPLAY/DORBULLE"},
+      {"over 79 characters",
+       "C:\\DISPLAY\\" + b70 + "\\LIST",
+       {"/P C:\\DISPLAY\\" + b70 +
+        "\\LIST: cut to the base C:\\DISPLAY\\BBBBBBBB (the parameter holds 79 characters, its "
+        "name 8)"},
+       "DISPLAY/BBBBBBBB"},
+      {"a folder part of more than 67, then too long",
+       "C:\\" + d70 + "\\X",
+       {"/P C:\\" + d70 + "\\X: cut to the base C:\\" + d70.substr(0, 64) +
+            "X (its folder part 67)",
+        "/P C:\\" + d70.substr(0, 64) +
+            "X: 68 characters; the list's files need a base of at most 60; callers play without "
+            "a list"},
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     DriveNode node;
     std::filesystem::create_directories(node.Drive + "/DISPLAY");
-    node.Node.Write("keys.txt", "");
-    RunResult r = RunQuorix(node.Node, node.Args(c.Base));
-    EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_EQ(r.Err.rfind("quorixtg: /P ", 0), 0u) << r.Err;
-    EXPECT_NE(r.Err.find(c.Said), std::string::npos) << r.Err;
-    EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << "one line: " << r.Err;
-    EXPECT_TRUE(node.FilesOnTheDrive().empty());
-    EXPECT_FALSE(node.Node.Exists("QUORIXTG.TOP"));
+    const bool list = !c.Files.empty();
+    node.Node.Write("keys.txt", TwentyAnswers(list));
+    std::vector<std::string> args = node.Args(c.Param);
+    args.insert(args.begin(), "--log=" + node.Node.File("log.txt"));
+    RunResult r = RunQuorix(node.Node, args);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    std::string said;
+    for (const std::string& line : c.Said) said += "quorixtg: " + line + "\n";
+    EXPECT_EQ(r.Err, said);
+    const std::string log = node.Node.Read("log.txt");
+    for (const std::string& line : c.Said)
+      EXPECT_NE(log.find(line + "\n"), std::string::npos) << log;
+    const std::string screen = node.Node.Read("screen.txt");
+    EXPECT_NE(screen.find("Thank you for playing"), std::string::npos) << screen;
+    std::vector<std::string> files = node.FilesOnTheDrive();
+    std::sort(files.begin(), files.end());
+    if (list) {
+      EXPECT_EQ(files,
+                (std::vector<std::string>{c.Files + ".$LK", c.Files + ".BBS", c.Files + ".CLR"}));
+    } else {
+      EXPECT_TRUE(files.empty()) << files.front();
+      EXPECT_FALSE(node.Node.Exists("QUORIXTG.TOP"));
+      EXPECT_NE(log.find("top ten not stored"), std::string::npos) << log;
+    }
   }
 }
 
