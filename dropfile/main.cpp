@@ -13,7 +13,8 @@ const char kUsage[] =
     "file the door reads (OUTPUT, by default MVDOORS.DAT in the current directory).\n"
     "  --format=...  the drop file's format, when its name does not tell\n"
     "  --line        also print the COM line option the door needs for this\n"
-    "                caller (for DOOR32.SYS over telnet: --com1=socket:HANDLE)\n";
+    "                caller (for DOOR32.SYS over telnet: --com1=socket:HANDLE)\n"
+    "  --version     print the program's name and version\n";
 
 bool ParseFormat(const std::string& text, DropFormat& format) {
   if (text == "door32")
@@ -37,6 +38,9 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--help") {
       std::cout << kUsage;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "quorixtg-dropfile " QX_VERSION "\n";
       return 0;
     } else if (arg == "--line") {
       printLine = true;

@@ -24,7 +24,8 @@ const char* const Usage =
     "       quorixtg-questions check FILE             report every bad record of a question file\n"
     "       quorixtg-questions import SET [-o SOURCE] [--seed=N]\n"
     "                  an Open Trivia DB JSON or a CSV question set to source (stdout without "
-    "-o)\n";
+    "-o)\n"
+    "       quorixtg-questions --help | --version\n";
 
 // More than any question file, source or set: 64 MiB holds over 270,000
 // records. A device such as /dev/zero would otherwise be read until memory
@@ -241,6 +242,10 @@ int main(int argc, char** argv) {
   if (command == "import") return ImportCommand(argc, argv);
   if (command == "-h" || command == "--help") {
     std::cout << Usage;
+    return 0;
+  }
+  if (command == "--version") {
+    std::cout << "quorixtg-questions " QX_VERSION "\n";
     return 0;
   }
   std::cerr << Usage;

@@ -1,7 +1,7 @@
 // The door hosted alone on a telnet port as the systemd recipe does it: a
 // socket with Accept=yes hands each connection, as fd 3, to the node script
-// (systemd-socket-activate -a stands in for systemd), which plays it in a
-// node folder of its own.
+// as installed (systemd-socket-activate -a stands in for systemd), which
+// plays it in a node folder of its own, with the one installed question file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -51,15 +51,24 @@ TEST(SocketActivation, EachTelnetCallerPlaysInANodeFolderOfItsOwn) {
     GTEST_SKIP() << "systemd-socket-activate is not on PATH (Debian's systemd package has it;"
                     " CI installs it)";
   }
-  NodeDir home;  // the recipe's QUORIXTG_HOME, with the question file
+  NodeDir home;  // the recipe's QUORIXTG_HOME
+  std::filesystem::remove(home.File("QUORIXTG.DAT"));
   std::filesystem::create_directory(home.File("nodes"));
+  // Installed at a prefix of its own, so the script names the door and the
+  // question file there; the node folders go in TMPDIR (the service's
+  // private /tmp).
+  const std::string prefix = home.File("prefix");
+  ASSERT_EQ(std::system((std::string(QX_CMAKE) + " --install " + QX_BINARY_DIR + " --prefix " +
+                         prefix + " >" + home.File("install.txt") + " 2>&1")
+                            .c_str()),
+            0)
+      << home.Read("install.txt");
   const int port = FreeTcpPort();
   ASSERT_GT(port, 0);
-  const std::string bin = std::filesystem::path(QX_BINARY).parent_path().string();
-  const pid_t socket =
-      StartProgram(home, {activate, "-l", "127.0.0.1:" + std::to_string(port), "-a", "-E",
-                          "PATH=" + bin + ":/usr/bin:/bin", "-E", "QUORIXTG_HOME=" + home.Path,
-                          std::string(QX_SOURCE_DIR) + "/systemd/quorixtg-telnet-node"});
+  const pid_t socket = StartProgram(
+      home, {activate, "-l", "127.0.0.1:" + std::to_string(port), "-a", "-E", "PATH=/usr/bin:/bin",
+             "-E", "QUORIXTG_HOME=" + home.Path, "-E", "TMPDIR=" + home.File("nodes"),
+             prefix + "/libexec/quorixtg/quorixtg-telnet-node"});
   ASSERT_TRUE(WaitListening(port, [&] { return !ProcessRunning(socket); })) << home.Read(".stderr");
 
   {
@@ -74,7 +83,7 @@ TEST(SocketActivation, EachTelnetCallerPlaysInANodeFolderOfItsOwn) {
     ASSERT_EQ(nodes.size(), 2u);
     for (const std::string& node : nodes) {
       EXPECT_TRUE(std::filesystem::exists(node + "/MVDOORS.DAT")) << node;
-      EXPECT_TRUE(std::filesystem::exists(node + "/QUORIXTG.DAT")) << node;
+      EXPECT_FALSE(std::filesystem::exists(node + "/QUORIXTG.DAT")) << node;  // --data's serves
     }
     // The first plays to the end; the second hangs up.
     ASSERT_TRUE(first.Type("n", "Enter Answer")) << first.Seen;
