@@ -3,11 +3,32 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dropfile/drop_fields.h"
 #include "dropfile/drop_files.h"
+
+std::string FindDropFile(const std::string& path) {
+  struct stat info = {};
+  if (lstat(path.c_str(), &info) == 0) return path;
+  size_t slash = path.find_last_of('/');
+  std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string name = UpperAscii(slash == std::string::npos ? path : path.substr(slash + 1));
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return path;
+  std::string found = path;
+  while (struct dirent* entry = readdir(dir)) {
+    if (UpperAscii(entry->d_name) != name) continue;
+    found = slash == std::string::npos ? entry->d_name : path.substr(0, slash + 1) + entry->d_name;
+    break;
+  }
+  closedir(dir);
+  return found;
+}
 
 bool ReadDropFileBytes(const std::string& path, std::string& bytes, std::string& error) {
   // O_NONBLOCK: opening a FIFO with no writer must not wait for one.

@@ -8,31 +8,27 @@
 namespace {
 
 const char kUsage[] =
-    "usage: quorixtg-dropfile [--format=door32|doorsys|dorinfo] [--line] DROPFILE [OUTPUT]\n"
-    "Reads DOOR32.SYS, DOOR.SYS or DORINFO1.DEF and writes the door information\n"
-    "file the door reads (OUTPUT, by default MVDOORS.DAT in the current directory).\n"
-    "  --format=...  the drop file's format, when its name does not tell\n"
+    "usage: quorixtg-dropfile [--format=FORMAT] [--name=alias|real] [--line] DROPFILE [OUTPUT]\n"
+    "Reads the BBS's drop file (DOOR32.SYS, DOOR.SYS, DORINFOx.DEF, CHAIN.TXT,\n"
+    "CALLINFO.BBS, SFDOORS.DAT, DOORFILE.SR, TRIBBS.SYS or PCBOARD.SYS; its name\n"
+    "in any case) and writes the door information file the door reads (OUTPUT,\n"
+    "by default MVDOORS.DAT in the current directory). quorixtg --dropfile=FILE\n"
+    "reads it the same way without writing a file.\n"
+    "  --format=...  the drop file's format, when neither its name nor what it\n"
+    "                holds tells: door32, doorsys, dorinfo, chain, callinfo,\n"
+    "                sfdoors, doorfilesr, tribbs or pcboard\n"
+    "  --name=...    where the file holds both, the caller's alias (default)\n"
+    "                or real name\n"
     "  --line        also print the COM line option the door needs for this\n"
     "                caller (for DOOR32.SYS over telnet: --com1=socket:HANDLE)\n"
     "  --version     print the program's name and version\n";
-
-bool ParseFormat(const std::string& text, DropFormat& format) {
-  if (text == "door32")
-    format = DropFormat::Door32;
-  else if (text == "doorsys")
-    format = DropFormat::DoorSys;
-  else if (text == "dorinfo")
-    format = DropFormat::DorInfo;
-  else
-    return false;
-  return true;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string input, output = "MVDOORS.DAT", formatText;
-  bool printLine = false;
+  bool printLine = false, formatGiven = false;
+  NameChoice choice = NameChoice::Alias;
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -46,6 +42,9 @@ int main(int argc, char** argv) {
       printLine = true;
     } else if (arg.rfind("--format=", 0) == 0) {
       formatText = arg.substr(9);
+      formatGiven = true;
+    } else if (arg == "--name=alias" || arg == "--name=real") {
+      choice = arg == "--name=real" ? NameChoice::Real : NameChoice::Alias;
     } else if (arg.rfind("--", 0) == 0) {
       std::cerr << "quorixtg-dropfile: unknown option " << arg << "; see --help\n";
       return 2;
@@ -65,20 +64,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   DropFormat format;
-  if (!formatText.empty() ? !ParseFormat(formatText, format) : !DropFormatFromName(input, format)) {
-    std::cerr << "quorixtg-dropfile: "
-              << (formatText.empty() ? "cannot tell the format of " + input
-                                     : "unknown format " + formatText)
-              << "; give --format=door32, doorsys or dorinfo\n";
+  if (formatGiven && !DropFormatFromWord(formatText, format)) {
+    std::cerr << "quorixtg-dropfile: unknown format " << formatText
+              << "; give --format=" << DropFormatWords() << "\n";
     return 2;
   }
-  std::string bytes, error;
-  if (!ReadDropFileBytes(input, bytes, error)) {
-    std::cerr << "quorixtg-dropfile: " << input << ": " << error << "\n";
-    return 1;
-  }
   CallerInfo info;
-  if (!ReadDropFile(format, SplitDropLines(bytes), info, error)) {
+  std::string error;
+  if (!ReadCallerFromDropFile(input, formatGiven ? &format : nullptr, choice, info, format,
+                              error)) {
     std::cerr << "quorixtg-dropfile: " << input << ": " << error << "\n";
     return 1;
   }

@@ -27,6 +27,7 @@
 #include "platform/host/core/machine_stop.h"
 #include "platform/host/core/signals.h"
 #include "platform/host/core/sysop_log_file.h"
+#include "platform/host/drop_file_option.h"
 #include "platform/host/machine_options.h"
 #include "platform/lines/registry/com_lines.h"
 #include "platform/localterm/local_terminal.h"
@@ -174,14 +175,23 @@ bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCo
   // The log opens first, so that every later refusal is in it too.
   if (!o.LogFile.empty()) {
     if (!OpenSysopLog(o.LogFile, error)) return Refuse("quorixtg: " + error, exitCode);
-    SetSysopLogLines(o.ComLines);
   }
+  if (!o.DropFile.empty() && !TakeDropFile(o, names.DoorInformation, error)) {
+    return Refuse(error, exitCode);
+  }
+  if (!o.LogFile.empty()) SetSysopLogLines(o.ComLines);
 
   bool stdioLine = false;
   for (const std::string& line : o.ComLines) stdioLine = stdioLine || ComLineIsStdio(line);
   bool terminals = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   bool tty = o.Console == ConsoleChoice::Tty ||
              (o.Console == ConsoleChoice::Default && terminals && !stdioLine);
+  if (stdioLine && o.Console == ConsoleChoice::Tty) {
+    return Refuse(
+        "quorixtg: --console=tty cannot share standard input and output with the "
+        "drop file's stdio line",
+        exitCode);
+  }
   if (tty && !terminals) {
     return Refuse("quorixtg: --console=tty needs standard input and output to be a terminal",
                   exitCode);
@@ -205,6 +215,7 @@ bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCo
   SetMachineShutdown(ShutDownAtExit);
   InstallSignalHandlers();
   SetStdioHangup(stdioLine);
+  SetLinesEndedCheck(ComLinesAllEnded);
 
   if (tty) {
     if (!StartLocalTerminal(error)) return Refuse("quorixtg: " + error, exitCode);

@@ -174,6 +174,28 @@ bool ParseLog(const OptionArg& a, MachineOptions& o, std::string& error) {
   return ParseFileName(a, o.LogFile, error, "a file name");
 }
 
+bool ParseDropFile(const OptionArg& a, MachineOptions& o, std::string& error) {
+  return ParseFileName(a, o.DropFile, error, "the BBS's drop file");
+}
+
+bool ParseName(const OptionArg& a, MachineOptions& o, std::string& error) {
+  if (!a.HasValue || (a.Value != "alias" && a.Value != "real")) {
+    return BadValue(error, a.Arg, "alias or real");
+  }
+  o.RealName = a.Value == "real";
+  o.NameGiven = true;
+  return true;
+}
+
+bool ParseEncoding(const OptionArg& a, MachineOptions& o, std::string& error) {
+  if (!a.HasValue || (a.Value != "utf8" && a.Value != "cp437")) {
+    return BadValue(error, a.Arg, "cp437 or utf8");
+  }
+  o.Utf8Caller = a.Value == "utf8";
+  o.EncodingGiven = true;
+  return true;
+}
+
 bool ParseData(const OptionArg& a, MachineOptions& o, std::string& error) {
   return ParseFileName(a, o.DataDirectory, error, "a directory");
 }
@@ -310,6 +332,19 @@ constexpr MachineOption MachineOptionTable[] = {
     {"log", true, ParseLog, "--log=FILE",
      "append one line per event (start, file failures,\n"
      "                       top-ten entries, end) to FILE; nodes may share it"},
+    {"dropfile", true, ParseDropFile, "--dropfile=PATH",
+     "read the BBS's drop file (DOOR32.SYS, DOOR.SYS,\n"
+     "                       DORINFOx.DEF, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT,\n"
+     "                       DOORFILE.SR, TRIBBS.SYS, PCBOARD.SYS; any case) for\n"
+     "                       the caller, and attach the line it names unless a\n"
+     "                       --comN is given"},
+    {"name", true, ParseName, "--name=alias|real",
+     "the name the caller plays under where the drop\n"
+     "                       file holds both (default alias)"},
+    {"encoding", true, ParseEncoding, "--encoding=cp437|utf8",
+     "what the BBS reads the door's output\n"
+     "                       as on the line the drop file names (default\n"
+     "                       cp437; utf8 never on a serial line)"},
     {"data", true, ParseData, "--data=DIR",
      "the question and limits files are looked for in\n"
      "                       DIR when the node folder has none"},
@@ -380,6 +415,9 @@ bool ParseMachineOptions(const std::vector<std::string>& args, MachineOptions& o
 
   if (o.DateGiven && !o.VirtualClock) {
     return Fail(error, "--date needs --clock=virtual (the real clock keeps the host's date)");
+  }
+  if ((o.NameGiven || o.EncodingGiven) && o.DropFile.empty()) {
+    return Fail(error, std::string(o.NameGiven ? "--name" : "--encoding") + " needs --dropfile");
   }
   int stdioLines = 0;
   for (const std::string& line : o.ComLines) {

@@ -19,7 +19,12 @@ struct MachineOptions {
   ConsoleChoice Console = ConsoleChoice::Default;
   std::string ScreenFile;
   std::string KeysFile;
-  std::string LogFile;        // empty: no sysop's log
+  std::string LogFile;    // empty: no sysop's log
+  std::string DropFile;   // empty: the door reads its own door information file
+  bool RealName = false;  // --name=real
+  bool NameGiven = false;
+  bool Utf8Caller = false;  // --encoding=utf8
+  bool EncodingGiven = false;
   std::string DataDirectory;  // empty: the node folder alone
   std::string QuestionFile;   // empty: the node folder's (or the data directory's)
   std::vector<DriveMapping> Drives;

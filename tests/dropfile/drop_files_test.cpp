@@ -169,6 +169,9 @@ TEST(DropFiles, TheLineOptionForEachCaller) {
        Lines({"1", "5", "19200", "BBS", "12", "Ada", "", "50", "45", "1", "3"}),
        "--com1=tty:/dev/fd/5"},
       {"door32 local", DropFormat::Door32, kDoor32Local, "local"},
+      {"door32 telnet bridged through stdio, handle -1", DropFormat::Door32,
+       Lines({"2", "-1", "38400", "ENiGMA 0.0.14", "12", "Ada", "ada", "50", "45", "1", "3"}),
+       "--com1=stdio"},
       {"door.sys COM1", DropFormat::DoorSys, DoorSys("COM1:", "2400", "GR"),
        "--com1=tty:/dev/ttyS0"},
       {"dorinfo COM2", DropFormat::DorInfo, kDorInfo, "--com2=tty:/dev/ttyS1"},
@@ -211,14 +214,29 @@ TEST(DropFiles, DoorInformationLinesAreWhatTheDoorReads) {
 }
 
 TEST(DropFiles, FormatFromName) {
+  const struct {
+    const char* Path;
+    DropFormat Format;
+  } names[] = {
+      {"/bbs/node1/door32.sys", DropFormat::Door32},
+      {"DOOR.SYS", DropFormat::DoorSys},
+      {"node/DORINFO3.DEF", DropFormat::DorInfo},
+      {"dorinfo12.def", DropFormat::DorInfo},
+      {"chain.txt", DropFormat::Chain},
+      {"CallInfo.Bbs", DropFormat::CallInfo},
+      {"SFDOORS.DAT", DropFormat::SfDoors},
+      {"doorfile.sr", DropFormat::DoorFileSr},
+      {"TRIBBS.SYS", DropFormat::TriBbs},
+      {"pcboard.sys", DropFormat::PcBoard},
+  };
+  for (const auto& n : names) {
+    DropFormat f;
+    ASSERT_TRUE(DropFormatFromName(n.Path, f)) << n.Path;
+    EXPECT_EQ(f, n.Format) << n.Path;
+  }
   DropFormat f;
-  ASSERT_TRUE(DropFormatFromName("/bbs/node1/door32.sys", f));
-  EXPECT_EQ(f, DropFormat::Door32);
-  ASSERT_TRUE(DropFormatFromName("DOOR.SYS", f));
-  EXPECT_EQ(f, DropFormat::DoorSys);
-  ASSERT_TRUE(DropFormatFromName("node/DORINFO3.DEF", f));
-  EXPECT_EQ(f, DropFormat::DorInfo);
-  EXPECT_FALSE(DropFormatFromName("CHAIN.TXT", f));
+  EXPECT_FALSE(DropFormatFromName("USERINFO.DAT", f));
+  EXPECT_FALSE(DropFormatFromName("DORINFO.DEF", f));
 }
 
 // The real tool: writes MVDOORS.DAT whole, never copies the password, and
@@ -243,9 +261,12 @@ TEST(DropFileTool, WritesTheDoorFileAndTheLineOption) {
   EXPECT_EQ(written.find("SECRET"), std::string::npos);
   EXPECT_EQ(SplitDropLines(written)[4], "2400");
 
-  cmd = "cd " + dir + " && " + tool + " CHAIN.TXT 2> err.txt";
+  std::ofstream(dir + "/notes.txt", std::ios::binary) << "Dear sysop,\r\nthis is no drop file.\r\n";
+  cmd = "cd " + dir + " && " + tool + " notes.txt 2> err.txt";
   EXPECT_NE(std::system(cmd.c_str()), 0);
-  EXPECT_NE(Slurp(dir + "/err.txt").find("cannot tell the format"), std::string::npos);
+  EXPECT_NE(Slurp(dir + "/err.txt").find("neither its name nor what it holds tells its format"),
+            std::string::npos)
+      << Slurp(dir + "/err.txt");
   std::system(("rm -rf " + dir).c_str());
 }
 

@@ -11,6 +11,8 @@ volatile sig_atomic_t HangupNoted = 0;
 volatile sig_atomic_t InterruptNoted = 0;
 volatile sig_atomic_t TerminateNoted = 0;
 bool StdioHangup = false;
+// Every caller's line has ended (none before the machine says how to see it).
+bool (*LinesEnded)() = nullptr;
 // A SIGHUP taken as the stdio line's lost carrier.
 volatile sig_atomic_t HangupSeen = 0;
 
@@ -60,11 +62,19 @@ bool HangupSignalSeen() {
   return HangupSeen != 0;
 }
 
+void SetLinesEndedCheck(bool (*linesEnded)()) {
+  LinesEnded = linesEnded;
+}
+
 void ActOnNotedSignals() {
   if (HangupNoted) {
     HangupNoted = 0;
     if (StdioHangup) {
       NoteHangupSignal();
+    } else if (LinesEnded && LinesEnded()) {
+      // A hang-up after the caller's lines had already ended is that same
+      // end seen again (a BBS's pty sends one when the door's caller is
+      // gone): the door is on its way out, and its own reason stands.
     } else {
       RequestMachineStop("", SignalExitBase + SIGHUP);
     }

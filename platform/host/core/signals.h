@@ -9,6 +9,9 @@ constexpr int SignalExitBase = 128;
 void InstallSignalHandlers();
 // A stdio line takes SIGHUP as its hang-up.
 void SetStdioHangup(bool stdioLine);
+// How to see that every caller's line has ended: a SIGHUP then is that end
+// seen again (a BBS's pty sends one when the caller has gone), not a stop.
+void SetLinesEndedCheck(bool (*linesEnded)());
 // Act on what the handlers noted since the last call; may end the run.
 void ActOnNotedSignals();
 // The stdio line's hang-up: the BBS's SIGHUP is a lost carrier there. The

@@ -127,6 +127,13 @@ bool ComLineHasCarrier(int com) {
   return false;
 }
 
+bool ComLinesAllEnded() {
+  for (AttachedLine& line : Lines()) {
+    if (line.Line->AwaitingCaller() || (line.Line->ModemInputs() & 0x80) != 0) return false;
+  }
+  return !Lines().empty();
+}
+
 void WaitForComLineCallers() {
   auto waiting = [](AttachedLine& line) { return line.Line->AwaitingCaller(); };
   std::string where;

@@ -18,6 +18,10 @@ void DetachComLines();
 // listen line has no carrier until its caller has connected.
 bool ComLineHasCarrier(int com);
 
+// At least one line is attached and every one has lost its carrier (its
+// caller gone, or the door's own hang-up).
+bool ComLinesAllEnded();
+
 // Pumps the machine until every attached line has had its caller (a listen
 // line's caller connected; every other line has one from the start) or has
 // ended. For a door that must not start before its caller is there.

@@ -1,0 +1,100 @@
+// The drop file read once at start: the caller's line and, from memory,
+// the door information file.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE  // memfd_create
+#endif
+#include "platform/host/drop_file_option.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "dropfile/drop_files.h"
+#include "platform/dos/stand_in_files.h"
+
+namespace {
+
+// The door information file as an anonymous file in memory, which the DOS
+// layer opens by the name the door gives it.
+bool ServeDoorInformation(const std::string& text, const char* name, std::string& error) {
+  int fd = memfd_create(name, MFD_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("cannot make the door information file in memory: ") + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t put = write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      error =
+          std::string("cannot write the door information file in memory: ") + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(put);
+  }
+  // The descriptor stays open for the whole run: its /proc name is the file.
+  StandInFile(name, "/proc/self/fd/" + std::to_string(fd));
+  return true;
+}
+
+}  // namespace
+
+bool DropFileLine(const CallerInfo& info, bool utf8, int& com, std::string& line,
+                  std::string& error) {
+  com = 1;
+  if (info.Stdio) {
+    line = "stdio";
+  } else if (info.Socket) {
+    line = "socket:" + std::to_string(info.Handle);
+  } else if (info.Handle >= 0) {
+    line = "tty:/dev/fd/" + std::to_string(info.Handle);
+  } else if (info.ComPort >= 1 && info.ComPort <= 4) {
+    com = info.ComPort;
+    line = "tty:/dev/ttyS" + std::to_string(info.ComPort - 1);
+  } else {
+    error = "it names no COM port for this remote caller; give the line with --com1=LINE";
+    return false;
+  }
+  // A serial line carries the door's bytes to a modem: they stay CP437.
+  if (utf8 && line.rfind("tty:", 0) != 0) line += ",utf8";
+  return true;
+}
+
+bool TakeDropFile(MachineOptions& o, const char* doorInformationName, std::string& error) {
+  CallerInfo info;
+  DropFormat format;
+  const std::string where = "quorixtg: --dropfile=" + o.DropFile + ": ";
+  if (!ReadCallerFromDropFile(o.DropFile, nullptr,
+                              o.RealName ? NameChoice::Real : NameChoice::Alias, info, format,
+                              error)) {
+    error = where + error;
+    return false;
+  }
+  int given = 0;
+  for (int com = 4; com >= 1; --com)
+    if (!o.ComLines[com - 1].empty()) given = com;
+  if (given != 0) {
+    // The sysop's line decides: the caller is on it, whatever the drop
+    // file says of the line (a BBS may call a caller it bridges "local").
+    info.Remote = true;
+    info.ComPort = given;
+  } else if (info.Remote) {
+    int com = 0;
+    std::string line;
+    if (!DropFileLine(info, o.Utf8Caller, com, line, error)) {
+      error = where + error;
+      return false;
+    }
+    o.ComLines[com - 1] = line;
+    info.ComPort = com;
+  }
+  if (!ServeDoorInformation(DoorInformationText(info), doorInformationName, error)) {
+    error = where + error;
+    return false;
+  }
+  return true;
+}
