@@ -14,10 +14,11 @@ fi
 # libtelnet, ICU, nlohmann-json and libxml2 for the question importer,
 # mandoc to check the man pages, and what the end-to-end tests drive (tmux,
 # a telnet client, systemd-socket-activate), universal-ctags for CI's header
-# check, gcovr for the coverage reports.
+# check, gcovr for the coverage reports, dpkg-dev and lintian for the
+# Debian package.
 QX_PACKAGES=(g++ make cmake pkg-config universal-ctags libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev libtelnet-dev libicu-dev nlohmann-json3-dev libxml2-dev mandoc tmux telnet
-  systemd clang clang-format libclang-rt-14-dev python3 gcovr)
+  systemd clang clang-format libclang-rt-14-dev python3 gcovr dpkg-dev lintian)
 
 qx_missing_packages() {
   local p

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/dos/files.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 
 // One count, through a handle open on the counter for reading and writing.
@@ -44,6 +45,7 @@ inline void ExpectChildrenKeepEveryCount(const TempDir& tree, const std::string&
   for (pid_t& pid : pids) {
     pid = fork();
     if (pid == 0) countRounds(rounds);
+    HoldChild(pid);
   }
   for (pid_t pid : pids) {
     int status = 0;

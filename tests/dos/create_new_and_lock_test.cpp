@@ -12,6 +12,7 @@
 #include "platform/dos/files.h"
 #include "platform/dos/system.h"
 #include "tests/dos/counter.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -82,6 +83,7 @@ TEST_P(Guards, ALockFileIsHeldByOneOpenAtATime) {
     uint16_t other;
     _exit(DosLockFile("G:\\LIST.$LK", other) == DosLockViolation ? 0 : 1);
   }
+  HoldChild(pid);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process took it";

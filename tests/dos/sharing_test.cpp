@@ -11,6 +11,7 @@
 #include "platform/dos/files.h"
 #include "platform/dos/system.h"
 #include "tests/dos/counter.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -55,6 +56,7 @@ struct Holder {
       if (read(down[0], &go, 1) < 0) _exit(2);
       _exit(0);
     }
+    HoldChild(Pid);
     close(down[0]);
     close(up[1]);
     ToChild = down[1];

@@ -153,4 +153,17 @@ TEST(RunDoorDeathTest, UnattendedLocalGameEndsWithTheClosingLines) {
               "Thank you for playing Quorix Trivia!\n+$");
 }
 
+// Three minutes allowed: the loop stops once a minute has gone, with two
+// left, and the closing lines say the time is used up.
+TEST(RunDoorDeathTest, AGameStoppedWithTwoMinutesLeftSaysTheTimeIsUsed) {
+  NodeFixture node;
+  node.Write("QUORIXTG.DAT", QuestionFile(5));
+  node.Write("QUORIXTG.LMT", "10,3\r\n");
+  EXPECT_EXIT(PlayUnattendedGame(), testing::ExitedWithCode(0),
+              "last=4 attr=07 window=25 row=24\n"
+              ".*QUORIX TRIVIA.*\n"
+              "You have used all your allotted time!\n"
+              "Thank you for playing Quorix Trivia!\n+$");
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game_fixture.h"
 #include "list_file.h"
 #include "platform/pc/clock.h"
+#include "tests/support/child.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ TEST_F(TopTenNodes, NodesEnteringAtOnceKeepEveryEntry) {
       EnterTopTen();
       _exit(0);
     }
+    HoldChild(pid);
     children.push_back(pid);
   }
   close(gate[0]);
@@ -97,6 +99,7 @@ TEST_F(TopTenNodes, AFullDiskKeepsTheOldFiles) {
       EnterTopTen();
       _exit(0);
     }
+    HoldChild(pid);
     EXPECT_EQ(WaitForChild(pid), 0);
     const std::string list = ReadNodeFile("QUORIXTG.TOP");
     if (c.ListReplaced) {

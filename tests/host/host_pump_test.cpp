@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -215,12 +216,21 @@ TEST_F(PumpTest, RealClockIdleEndsAsTheNextSecondOfTheDayBegins) {
                std::chrono::system_clock::now().time_since_epoch())
         .count();
   };
+  // Begun half a second into a second, the wait ends half a second on, as
+  // the next one begins; a whole second's wait would end half a second late.
+  auto msIntoSecond = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+               .count() %
+           1000;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds((1500 - msIntoSecond()) % 1000));
   auto start = std::chrono::steady_clock::now();
   auto startSecond = second();
   HostPump(2500);
   EXPECT_GT(second(), startSecond) << "woke before the second began";
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500))
-      << "slept past the second";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900))
+      << "slept past the second's beginning";
   RemoveHostAgent(&agent);
   close(fds[0]);
   close(fds[1]);

@@ -328,4 +328,30 @@ TEST_F(ModemLineTest, StallTimeIsASetting) {
   EXPECT_EQ(m.ModemInputs() & Dcd, 0);
 }
 
+// A caller who reads slowly but never stops: each second takes a little of
+// the output, which the door fills again at once. Every byte taken starts
+// the stall's wait afresh, so the line is never given up.
+TEST_F(ModemLineTest, ASlowButSteadyReaderIsNeverGivenUp) {
+  ModemLine& m = Open("raw,stall=5");
+  // The socket full first, so that the line's output stands full too.
+  for (int rounds = 0; rounds < 1000 && m.CanSend(); ++rounds) {
+    GiveToLine(m, m, std::string(4096, 'z'), 1);
+    m.Pump();
+  }
+  ASSERT_FALSE(m.CanSend());
+  for (int second = 0; second < 20; ++second) {
+    SCOPED_TRACE(second);
+    int rounds = 0;
+    while (m.CanSend() && ++rounds < 10000000) m.Send('z');
+    m.Pump();
+    ASSERT_EQ(m.ModemInputs() & Dcd, Dcd);
+    ClockAdvance(1000);
+    char taken[32768];
+    ASSERT_GT(read(fds[1], taken, sizeof taken), 0);
+    // The machine is about to wait: the line writes what the reader made room for.
+    std::vector<pollfd> pollFds;
+    m.AddPollFds(pollFds);
+  }
+}
+
 }  // namespace

@@ -6,6 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "platform/host/core/signals.h"
 #include "platform/lines/edge/line_tty.h"
 #include "platform/lines/edge/modem_line.h"
@@ -136,6 +139,43 @@ TEST_F(PtyLinesTest, TtyOnAPtyCarriesBytesAndShowsFixedModemLines) {
   Settle(*line);
   EXPECT_EQ(line->ModemInputs() & Dcd, 0);
   EXPECT_TRUE(line->CanSend());
+}
+
+// Both kinds of line: the capture file holds what the UART sent as soon as
+// a pump finds nothing more to move, though the machine never waits and
+// the line stays open (a sysop watching the file sees the caller's screen).
+TEST_F(PtyLinesTest, CaptureIsWrittenOnceTheLineHasNothingToMove) {
+  for (bool tty : {true, false}) {
+    SCOPED_TRACE(tty ? "tty line" : "stdio line");
+    char dir[] = "/tmp/qx_capture_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/capture.bin";
+    Pty pty;
+    int slave = open(pty.Name.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    std::string error;
+    LineSpec lineSpec;
+    ASSERT_TRUE(ParseLineSpec((tty ? "tty:" + pty.Name : std::string("stdio")) + ",capture=" + file,
+                              lineSpec, error))
+        << error;
+    std::unique_ptr<HostLine> line;
+    if (tty) {
+      line = std::make_unique<TtyLine>(lineSpec);
+    } else {
+      line = std::make_unique<ModemLine>(MakeStdioTransportOn(slave, slave, error), lineSpec);
+    }
+    ASSERT_TRUE(line->Open(error)) << error;
+    ASSERT_TRUE(GiveToLine(*line, *line, "seen at once"));
+    for (int i = 0; i < 20; ++i) line->Pump();
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream captured;
+    captured << in.rdbuf();
+    EXPECT_EQ(captured.str(), "seen at once");
+    line.reset();
+    close(slave);
+    unlink(file.c_str());
+    rmdir(dir);
+  }
 }
 
 TEST(TtyFraming, DivisorAndLineControlIntoTermios) {

@@ -17,6 +17,7 @@
 
 #include "platform/dos/sysop_log.h"
 #include "platform/host/core/sysop_log_file.h"
+#include "tests/support/child.h"
 #include "tests/support/door_file.h"
 #include "tests/support/files.h"
 #include "tests/support/node_dir.h"
@@ -221,6 +222,49 @@ TEST(SysopLog, ALogThatCannotBeOpenedIsRefused) {
       (std::vector<std::string>{"end exit 125: error: --drive=C:no-such-dir: no such directory"}));
 }
 
+// An event longer than a line may be is cut to 2000 bytes with "..." at the
+// end, never inside a UTF-8 character; one that fits is left whole.
+TEST(SysopLog, ALongEventIsCutToOneLineOf2000Bytes) {
+  std::string twoByte;
+  for (int i = 0; i < 2500; ++i) twoByte += "\u00e9";
+  const struct {
+    const char* Name;
+    std::string Event;
+    bool Cut;
+  } cases[] = {{"ASCII", std::string(5000, 'x'), true},
+               {"two-byte characters", twoByte, true},
+               {"fits", std::string(1900, 'f'), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    const std::string log = dir.Path("door.log");
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::string error;
+      if (!OpenSysopLog(log, error)) _exit(1);
+      LogSysopEvent(c.Event);
+      _exit(0);
+    }
+    HoldChild(pid);
+    ASSERT_EQ(WaitChild(pid, 30), 0);
+    const std::string text = Slurp(log);
+    ASSERT_FALSE(text.empty());
+    ASSERT_EQ(text.find('\n'), text.size() - 1) << "one line";
+    const std::string line = text.substr(0, text.size() - 1);
+    if (!c.Cut) {
+      EXPECT_EQ(line.substr(line.size() - c.Event.size()), c.Event);
+      continue;
+    }
+    // The prefix (date, time, node) is ASCII: ASCII fills the line exactly,
+    // a two-byte character that does not fit whole is left out.
+    EXPECT_LE(line.size(), 2000u);
+    EXPECT_GE(line.size(), c.Event[0] == 'x' ? 2000u : 1999u);
+    ASSERT_EQ(line.substr(line.size() - 3), "...");
+    const std::string kept = line.substr(0, line.size() - 3);
+    EXPECT_EQ(kept.substr(kept.size() - 2), c.Event.substr(0, 2));
+  }
+}
+
 // Many processes appending long lines at once: every line arrives whole.
 TEST(SysopLog, LinesFromManyProcessesStayWhole) {
   TempDir dir;
@@ -237,6 +281,7 @@ TEST(SysopLog, LinesFromManyProcessesStayWhole) {
                       std::string(1000, char('a' + w)));
       _exit(0);
     }
+    HoldChild(pid);
     pids.push_back(pid);
   }
   for (pid_t pid : pids) EXPECT_EQ(WaitChild(pid, 60), 0);

@@ -5,8 +5,10 @@
 #include "platform/pc/delay.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/pic8259.h"
+#include "serial/carrier.h"
 #include "serial/interrupt_service.h"
 #include "serial_fixture.h"
+#include "terminal/door_input.h"
 
 namespace {
 
@@ -75,6 +77,28 @@ TEST_F(InterruptServiceTest, InputRingHoldsSizeLessOneAndDropsTheNext) {
   line.Arrive("xy");
   Deliver(line);
   EXPECT_EQ(ReadAll(1), "xy");
+}
+
+// A caller who floods the line as fast as the UART takes bytes: the door's
+// key loop (PollKey and the carrier check, as the answer wait runs them)
+// keeps up, so the ring never overflows and every byte comes in order.
+TEST_F(InterruptServiceTest, AFloodReachesTheKeyLoopWholeAndInOrder) {
+  TestLine& line = Attach(1);
+  DoorSettings(1);
+  ASSERT_TRUE(Open(1, 38400));
+  DoorState.ComPort = 1;
+  DoorState.IsRemote = true;
+  std::string sent;
+  for (int i = 0; i < 30000; ++i) sent.push_back(char(1 + i % 255));  // no 0: that reads as no key
+  line.Arrive(sent);
+  std::string got;
+  for (int round = 0; round < 10000000 && got.size() < sent.size(); ++round) {
+    if (uint8_t key = PollKey()) got.push_back(char(key));
+    CheckCarrier();
+  }
+  EXPECT_EQ(PortTable[1].LineStatus & 0x02, 0) << "the receive ring overflowed";
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent) << "bytes lost or out of order";
 }
 
 TEST_F(InterruptServiceTest, GetByteOnEmptyRingLeavesItsArgument) {

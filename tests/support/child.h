@@ -24,5 +24,10 @@ struct ChildStart {
 };
 
 // The child's process id; in the child, exit code 126 when the directory
-// cannot be entered and 127 when the program cannot be run.
+// cannot be entered and 127 when the program cannot be run. The child is
+// held (HoldChild) and ends with the test program.
 pid_t StartChild(const ChildStart& start);
+
+// A child still running when the current test ends, whether it passed or
+// failed, is sent SIGTERM, then SIGKILL after two seconds, and reaped.
+void HoldChild(pid_t pid);
