@@ -67,11 +67,14 @@ bool WriteTemporary(const char* tempExt, bool colour) {
 }
 
 // Puts a written temporary file in the place of the file with ext, in one
-// step; false, with the temporary file gone, when it cannot.
+// step; false, with the temporary file gone, when it cannot. A link a
+// sysop made at the name stays and leads to the new file.
 bool PutInPlace(const char* tempExt, const char* ext) {
   DoorState.BulletinExt = ext;
   const std::string temp = NameWith(tempExt).Str();
-  if (DosReplace(temp.c_str(), NameWith(ext).Str().c_str()) == 0) return true;
+  if (DosReplace(temp.c_str(), NameWith(ext).Str().c_str(), DosLinkRule::Trusted) == 0) {
+    return true;
+  }
   DosDelete(temp.c_str());
   return false;
 }

@@ -80,6 +80,9 @@ uint16_t ReadTopTenFile() {
   // A node creating the list holds it for a moment in compatibility mode,
   // which keeps readers out; a list this node may not read is no wait.
   const int64_t start = RealMillis();
+  // The list may be a link a sysop made, to the BBS's bulletins; one that
+  // another user planted is not followed.
+  TopTenFile.TrustedLinksOnly = true;
   uint16_t status;
   do {
     status = ResetTextFile(TopTenFile);
@@ -103,7 +106,7 @@ uint16_t ReadOrCreateTopTenFile() {
   uint16_t status = ReadTopTenFile();
   if (status != DosFileNotFound) return status;
   uint16_t handle = NoHandle;
-  status = DosCreateNew(TopTenFile.Name, 0, handle);
+  status = DosCreateNew(TopTenFile.Name, 0, handle, DosLinkRule::Trusted);
   if (status == DosOk) {
     DosClose(handle);
     return DosOk;

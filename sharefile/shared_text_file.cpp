@@ -58,7 +58,8 @@ uint16_t OpenSharedTextFile(SharedTextFile& file) {
   uint16_t error;
   if (file.Mode == TextFileMode::Input) {
     SetOpenMode(ReadDenyNone);
-    error = DosOpen(dosName, OpenMode, handle);
+    error = DosOpen(dosName, OpenMode, handle,
+                    file.TrustedLinksOnly ? DosLinkRule::Trusted : DosLinkRule::Host);
     file.InOutStep = FillTextBuffer;
   } else {
     error = file.CreateNew ? DosCreateNew(dosName, 0, handle) : DosCreate(dosName, 0, handle);

@@ -45,6 +45,9 @@ struct SharedTextFile {
   uint16_t IoError = 0;
   // The next output open creates a file that must not exist yet.
   bool CreateNew = false;
+  // Input opens take a symbolic link at the name under the trust rule of
+  // files that several users' doors share (DosLinkRule::Trusted).
+  bool TrustedLinksOnly = false;
 };
 
 void BindSharedTextFile(SharedTextFile& file, const ShortText<255>& name);

@@ -2,11 +2,14 @@
 #include "platform/dos/files.h"
 
 #include <string>
+#include <vector>
 
+#include "platform/console/cp437.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/find.h"
 #include "platform/dos/host_file_calls.h"
 #include "platform/dos/sharing.h"
+#include "platform/dos/standard_error.h"
 #include "platform/dos/sysop_log.h"
 #include "platform/dos/system.h"
 #include "platform/pc/checkpoint.h"
@@ -53,9 +56,40 @@ bool FreeHandle(uint16_t& handle) {
   return false;
 }
 
+// The names whose link the trust rule refused and that were said: each
+// once a run, however often the door tries them.
+std::vector<std::string> RefusedLinksSaid;
+
+void SayRefusedLink(const char* name, const std::string& why) {
+  const std::string dosName = name ? name : "";
+  for (const std::string& said : RefusedLinksSaid) {
+    if (said == dosName) return;
+  }
+  if (RefusedLinksSaid.size() < 16) RefusedLinksSaid.push_back(dosName);
+  const std::string line = "cannot use " + Cp437ToUtf8(dosName) + ": " + why + "; not followed";
+  WriteStandardErrorLine("quorixtg: " + line);
+  LogSysopEvent(line);
+}
+
+// Under the trusted rule, resolved comes to stand for the file that a
+// followed link leads to. refused is set (and the refusal said) when the
+// rule does not follow the link.
+uint16_t FollowTrustedLink(const char* name, ResolvedName& resolved, bool& refused) {
+  std::string target, why;
+  if (uint16_t error = HostFiles.FollowTrustedLink(resolved.HostPath, target, why)) {
+    refused = !why.empty();
+    if (refused) SayRefusedLink(name, why);
+    return error;
+  }
+  if (target == resolved.HostPath) return DosOk;
+  resolved.HostPath = target;
+  resolved.Exists = HostFiles.StatPath(target, resolved.Entry);
+  return DosOk;
+}
+
 // The open itself. held is set when another open's sharing mode refused it.
-uint16_t OpenHandle(const char* name, uint8_t mode, uint16_t& handle, std::string& hostPath,
-                    bool& held) {
+uint16_t OpenHandle(const char* name, uint8_t mode, DosLinkRule links, uint16_t& handle,
+                    std::string& hostPath, bool& held, bool& refused) {
   uint8_t access = mode & 0x07;
   uint8_t sharing = (mode >> 4) & 0x07;
   if (access > 2) return DosInvalidAccess;
@@ -65,6 +99,11 @@ uint16_t OpenHandle(const char* name, uint8_t mode, uint16_t& handle, std::strin
   ResolvedName resolved;
   if (uint16_t error = ResolveDosName(name, false, resolved)) return error;
   hostPath = resolved.HostPath;
+  const bool trusted = links == DosLinkRule::Trusted;
+  if (trusted) {
+    if (uint16_t error = FollowTrustedLink(name, resolved, refused)) return error;
+    hostPath = resolved.HostPath;
+  }
   if (!resolved.Exists) return DosFileNotFound;
   if (!resolved.Entry.IsRegular) return DosAccessDenied;
   if (access != 0 && resolved.Entry.ReadOnly) return DosAccessDenied;
@@ -72,7 +111,10 @@ uint16_t OpenHandle(const char* name, uint8_t mode, uint16_t& handle, std::strin
   if (!FreeHandle(slot)) return DosTooManyOpenFiles;
 
   int fd;
-  if (uint16_t error = HostFiles.OpenFile(resolved.HostPath, access != 0, false, fd)) return error;
+  // A link that appeared at the name since it was judged is not followed.
+  const uint16_t opened = trusted ? HostFiles.OpenFileNoLink(resolved.HostPath, access != 0, fd)
+                                  : HostFiles.OpenFile(resolved.HostPath, access != 0, false, fd);
+  if (opened) return opened;
   if (SharingLoaded()) {
     if (uint16_t error = TakeShareLocks(fd, access, sharing, HostFiles.DescriptorReadOnly(fd))) {
       HostFiles.CloseFile(fd);
@@ -89,11 +131,15 @@ uint16_t OpenHandle(const char* name, uint8_t mode, uint16_t& handle, std::strin
 // create a file that is not there yet; either way opened read/write in
 // compatibility mode. held is set when another open's sharing mode refused
 // it.
-uint16_t CreateHandle(const char* name, uint8_t attribute, bool mustBeNew, uint16_t& handle,
-                      std::string& hostPath, bool& held) {
+uint16_t CreateHandle(const char* name, uint8_t attribute, bool mustBeNew, DosLinkRule links,
+                      uint16_t& handle, std::string& hostPath, bool& held, bool& refused) {
   ResolvedName resolved;
   if (uint16_t error = ResolveDosName(name, false, resolved)) return error;
   hostPath = resolved.HostPath;
+  if (links == DosLinkRule::Trusted) {
+    if (uint16_t error = FollowTrustedLink(name, resolved, refused)) return error;
+    hostPath = resolved.HostPath;
+  }
   if (mustBeNew && resolved.Exists) return DosFileExists;
   if (resolved.Exists && (!resolved.Entry.IsRegular || resolved.Entry.ReadOnly)) {
     return DosAccessDenied;
@@ -144,13 +190,15 @@ uint16_t LockHandle(const char* name, uint16_t& handle, std::string& hostPath) {
 
 // A missing file and a file another open holds are answers the door acts
 // on (an optional file, the lock wait), not failures for the log.
-uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle) {
+uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle, DosLinkRule links) {
   CheckpointBeforeHostCall();
   std::string hostPath;
-  bool held = false;
-  uint16_t error = OpenHandle(name, mode, handle, hostPath, held);
+  bool held = false, refused = false;
+  uint16_t error = OpenHandle(name, mode, links, handle, hostPath, held, refused);
   NoteExtendedError(error, held);
-  if (error && error != DosFileNotFound && !held) LogFileFailure("open", name, hostPath, error);
+  if (error && error != DosFileNotFound && !held && !refused) {
+    LogFileFailure("open", name, hostPath, error);
+  }
   return error;
 }
 
@@ -158,13 +206,14 @@ namespace {
 
 // A name that is there is create-new's answer the door acts on (another
 // node made the file first), not a failure for the log.
-uint16_t LoggedCreate(const char* name, uint8_t attribute, bool mustBeNew, uint16_t& handle) {
+uint16_t LoggedCreate(const char* name, uint8_t attribute, bool mustBeNew, DosLinkRule links,
+                      uint16_t& handle) {
   CheckpointBeforeHostCall();
   std::string hostPath;
-  bool held = false;
-  uint16_t error = CreateHandle(name, attribute, mustBeNew, handle, hostPath, held);
+  bool held = false, refused = false;
+  uint16_t error = CreateHandle(name, attribute, mustBeNew, links, handle, hostPath, held, refused);
   NoteExtendedError(error, held);
-  if (error && !held && !(mustBeNew && error == DosFileExists)) {
+  if (error && !held && !refused && !(mustBeNew && error == DosFileExists)) {
     LogFileFailure("create", name, hostPath, error);
   }
   return error;
@@ -173,11 +222,11 @@ uint16_t LoggedCreate(const char* name, uint8_t attribute, bool mustBeNew, uint1
 }  // namespace
 
 uint16_t DosCreate(const char* name, uint8_t attribute, uint16_t& handle) {
-  return LoggedCreate(name, attribute, false, handle);
+  return LoggedCreate(name, attribute, false, DosLinkRule::Host, handle);
 }
 
-uint16_t DosCreateNew(const char* name, uint8_t attribute, uint16_t& handle) {
-  return LoggedCreate(name, attribute, true, handle);
+uint16_t DosCreateNew(const char* name, uint8_t attribute, uint16_t& handle, DosLinkRule links) {
+  return LoggedCreate(name, attribute, true, links, handle);
 }
 
 // A lock another node holds is the lock wait's answer, not a failure.
@@ -299,14 +348,21 @@ uint16_t DosRename(const char* from, const char* to) {
   return HostFiles.Rename(source.HostPath, target.HostPath, false);
 }
 
-uint16_t DosReplace(const char* from, const char* to) {
+uint16_t DosReplace(const char* from, const char* to, DosLinkRule links) {
   CheckpointBeforeHostCall();
   ResolvedName source, target;
   if (uint16_t error = ResolveDosName(from, false, source)) return error;
   if (!source.Exists || !source.Entry.IsRegular)
     return source.Exists ? DosAccessDenied : DosFileNotFound;
   if (uint16_t error = ResolveDosName(to, false, target)) return error;
+  const bool trusted = links == DosLinkRule::Trusted;
+  bool refused = false;
+  if (trusted) {
+    if (uint16_t error = FollowTrustedLink(to, target, refused)) return error;
+  }
   if (target.Exists && (!target.Entry.IsRegular || target.Entry.ReadOnly)) return DosAccessDenied;
+  // What a sysop gave the list (its mode, its group) stays with the new one.
+  if (trusted) HostFiles.CarryModeOver(source.HostPath, target.HostPath);
   return HostFiles.Rename(source.HostPath, target.HostPath, true);
 }
 
@@ -332,6 +388,7 @@ uint16_t DosHostPath(const char* name, std::string& hostPath, std::string& why) 
 }
 
 void CloseAllDosHandles() {
+  RefusedLinksSaid.clear();
   for (DosHandle& h : Handles) {
     if (h.Open) HostFiles.CloseFile(h.Fd);
     h = DosHandle();

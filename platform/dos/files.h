@@ -25,9 +25,24 @@ enum : uint16_t {
   DosFileExists = 80,        // create-new over a name that is there
 };
 
+// How a call takes a symbolic link at the name (our extension).
+enum class DosLinkRule : uint8_t {
+  // As the call does by itself: an open follows it, a create-new never
+  // does, a replace puts the file in the link's place.
+  Host,
+  // For a file that several users' doors share in one folder: the link is
+  // followed only when its owner is this process's user or the owner of
+  // the folder that holds it (the rule the kernel keeps in sticky folders),
+  // and then kept: the call acts on the file it leads to. Any other link
+  // makes the name unusable: 5, said once a run on standard error and in
+  // the sysop's log.
+  Trusted,
+};
+
 // Open-mode byte: bits 0-2 access (0 read, 1 write, 2 read/write), bits 4-6
 // sharing (0 compatibility, 1 deny all, 2 deny write, 3 deny read, 4 deny none).
-uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle);
+uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle,
+                 DosLinkRule links = DosLinkRule::Host);
 // Create or cut to length 0; opened read/write in compatibility mode.
 uint16_t DosCreate(const char* name, uint8_t attribute, uint16_t& handle);
 // Create a file that does not exist yet (DOS's create-new): 80 when
@@ -35,7 +50,8 @@ uint16_t DosCreate(const char* name, uint8_t attribute, uint16_t& handle);
 // never followed. Opened read/write in compatibility mode. It is there at
 // every DOS version: what it guards is host files that other processes
 // share.
-uint16_t DosCreateNew(const char* name, uint8_t attribute, uint16_t& handle);
+uint16_t DosCreateNew(const char* name, uint8_t attribute, uint16_t& handle,
+                      DosLinkRule links = DosLinkRule::Host);
 // The extended error of the last open or create that failed (DOS service
 // 59h): 32 when another open's sharing mode refused it, where the call
 // itself gave 5; else the call's own error.
@@ -62,8 +78,11 @@ uint16_t DosDelete(const char* name);
 // Rename; the target must not exist (as on DOS).
 uint16_t DosRename(const char* from, const char* to);
 // Put from in place of to in one step, replacing to if it exists: readers
-// see the old file or the new one, never a part. (Our extension.)
-uint16_t DosReplace(const char* from, const char* to);
+// see the old file or the new one, never a part. (Our extension.) With
+// the trusted rule, a followed link at to stays: from goes in place at the
+// file it leads to (on the same file system), and takes the replaced
+// file's permission bits and group (its owner too where this process may).
+uint16_t DosReplace(const char* from, const char* to, DosLinkRule links = DosLinkRule::Host);
 
 // The host path a DOS name maps to, for messages and tests; empty and an
 // error code when it does not map.
@@ -73,4 +92,5 @@ uint16_t DosHostPath(const char* name, std::string& hostPath);
 uint16_t DosHostPath(const char* name, std::string& hostPath, std::string& why);
 
 // Machine settings.
-void CloseAllDosHandles();  // for tests
+// For tests: every handle closed, and the refused links said forgotten.
+void CloseAllDosHandles();

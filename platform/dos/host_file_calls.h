@@ -68,6 +68,23 @@ struct HostFileCalls {
   void (*DropGate)(int fd);
   bool (*ByteHeldByOthers)(int fd, uint64_t offset);
   bool (*HoldByte)(int fd, uint64_t offset);
+
+  // The trust rule for links at a shared file's name, the one the kernel
+  // keeps in sticky folders: a symbolic link at the path's last component
+  // is followed only when its owner is this process's user or the owner of
+  // the folder that holds it, and so is each link it leads to, in its own
+  // folder (at most 8). target is the first path on the way that is no
+  // link (it may not exist); the path itself when it is no link. Any other
+  // link: 5, with why naming it and its owner.
+  uint16_t (*FollowTrustedLink)(const std::string& path, std::string& target, std::string& why);
+  // Open an existing regular file, read only or read and write, never
+  // through a symbolic link at its last component.
+  uint16_t (*OpenFileNoLink)(const std::string& path, bool write, int& fd);
+  // The file at from (never through a link) takes the permission bits and
+  // the group of the regular file at to, and its owner where this process
+  // may set them; nothing when to is no regular file. False when the mode
+  // or the group could not be given.
+  bool (*CarryModeOver)(const std::string& from, const std::string& to);
 };
 
 extern HostFileCalls HostFiles;

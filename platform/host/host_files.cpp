@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "platform/dos/files.h"
 
@@ -112,10 +114,10 @@ std::string HostCurrentDirectory() {
   return buffer;
 }
 
-uint16_t HostOpenFile(const std::string& path, bool write, bool create, int& fd) {
+// Opens a regular file with these extra flags; anything else there is 5.
+uint16_t OpenRegularFile(const std::string& path, bool write, int extraFlags, int& fd) {
   IgnoreFileSizeSignal();
-  int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  if (create) flags |= O_CREAT;
+  const int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | extraFlags;
   do {
     fd = open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
@@ -129,6 +131,10 @@ uint16_t HostOpenFile(const std::string& path, bool write, bool create, int& fd)
   // O_NONBLOCK only kept a FIFO from hanging the open; files do not need it.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return DosOk;
+}
+
+uint16_t HostOpenFile(const std::string& path, bool write, bool create, int& fd) {
+  return OpenRegularFile(path, write, create ? O_CREAT : 0, fd);
 }
 
 uint16_t HostCreateNewFile(const std::string& path, int& fd) {
@@ -339,15 +345,109 @@ bool HostHoldByte(int fd, uint64_t offset) {
   return LockByte(fd, F_OFD_SETLK, F_RDLCK, offset, lock);
 }
 
+// A symbolic link is followed only when this process's user or the owner
+// of the folder that holds it made it: the rule the kernel keeps in sticky
+// folders, kept here in every folder, since one that several users' doors
+// share may be writable by all of them.
+constexpr int MaxLinksFollowed = 8;
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// "nobody (uid 65534)", or "uid 65534" for a user with no name.
+std::string UserText(uid_t uid) {
+  const struct passwd* user = getpwuid(uid);
+  const std::string id = "uid " + std::to_string(uid);
+  return user ? std::string(user->pw_name) + " (" + id + ")" : id;
+}
+
+uint16_t HostFollowTrustedLink(const std::string& path, std::string& target, std::string& why) {
+  target = path;
+  why.clear();
+  for (int followed = 0;; ++followed) {
+    // The link is held by itself, so that its owner and what it points to
+    // are read off one and the same link.
+    int fd;
+    do {
+      fd = open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    // Nothing there: the path is no link, and the caller finds it missing.
+    if (fd < 0 && errno == ENOENT) return DosOk;
+    if (fd < 0) return DosErrorFromErrno(errno, DosPathNotFound);
+    struct stat link;
+    if (fstat(fd, &link) != 0 || !S_ISLNK(link.st_mode)) {
+      close(fd);
+      return DosOk;
+    }
+    struct stat folder;
+    const std::string folderPath = FolderOf(target);
+    const bool folderKnown = stat(folderPath.c_str(), &folder) == 0;
+    const bool trusted = link.st_uid == geteuid() || (folderKnown && link.st_uid == folder.st_uid);
+    if (!trusted || followed == MaxLinksFollowed) {
+      close(fd);
+      why = !trusted
+                ? target + " is a link owned by " + UserText(link.st_uid) +
+                      ", neither this door's user " + UserText(geteuid()) +
+                      " nor its folder's owner" + (folderKnown ? " " + UserText(folder.st_uid) : "")
+                : target + " is one link too many (at most " + std::to_string(MaxLinksFollowed) +
+                      " are followed)";
+      return DosAccessDenied;
+    }
+    char buffer[4096];
+    const ssize_t length = readlinkat(fd, "", buffer, sizeof buffer);
+    close(fd);
+    if (length <= 0 || size_t(length) >= sizeof buffer) return DosPathNotFound;
+    const std::string next(buffer, size_t(length));
+    target = next[0] == '/' ? next : folderPath + "/" + next;
+  }
+}
+
+uint16_t HostOpenFileNoLink(const std::string& path, bool write, int& fd) {
+  return OpenRegularFile(path, write, O_NOFOLLOW, fd);
+}
+
+bool HostCarryModeOver(const std::string& from, const std::string& to) {
+  struct stat old;
+  if (stat(to.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return true;
+  const int fd = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  // The owner only where this process may give it (root); the group where
+  // this user belongs to it; a refusal leaves the new file as it was made.
+  bool kept = fchown(fd, old.st_uid, old.st_gid) == 0 || fchown(fd, uid_t(-1), old.st_gid) == 0;
+  kept = fchmod(fd, old.st_mode & 0777) == 0 && kept;
+  close(fd);
+  return kept;
+}
+
 const HostFileCalls PosixFileCalls = {
-    HostStatPath,  HostListDirectory,  HostCurrentDirectory,
-    HostOpenFile,  HostCreateNewFile,  HostLockFile,
-    HostCloseFile, HostRead,           HostWrite,
-    HostSeek,      HostFileSize,       HostTruncateAt,
-    HostSync,      HostMakeReadOnly,   HostDescriptorReadOnly,
-    HostDelete,    HostIsSymbolicLink, HostRename,
-    HostTakeGate,  HostDropGate,       HostByteHeldByOthers,
+    HostStatPath,
+    HostListDirectory,
+    HostCurrentDirectory,
+    HostOpenFile,
+    HostCreateNewFile,
+    HostLockFile,
+    HostCloseFile,
+    HostRead,
+    HostWrite,
+    HostSeek,
+    HostFileSize,
+    HostTruncateAt,
+    HostSync,
+    HostMakeReadOnly,
+    HostDescriptorReadOnly,
+    HostDelete,
+    HostIsSymbolicLink,
+    HostRename,
+    HostTakeGate,
+    HostDropGate,
+    HostByteHeldByOthers,
     HostHoldByte,
+    HostFollowTrustedLink,
+    HostOpenFileNoLink,
+    HostCarryModeOver,
 };
 
 const bool PosixFilesInstalled = (HostFiles = PosixFileCalls, true);

@@ -215,7 +215,7 @@ bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCo
   SetMachineShutdown(ShutDownAtExit);
   InstallSignalHandlers();
   SetStdioHangup(stdioLine);
-  SetLinesEndedCheck(ComLinesAllEnded);
+  SetLinesEndedTest(ComLinesAllEnded);
 
   if (tty) {
     if (!StartLocalTerminal(error)) return Refuse("quorixtg: " + error, exitCode);

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -156,7 +158,19 @@ TEST(ScreenFile, TextOfTheRows) {
   char dir[] = "/tmp/qx_console_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string path = std::string(dir) + "/screen.txt";
+  // A link planted at the temporary name is removed, never written through.
+  const std::string victim = std::string(dir) + "/victim";
+  FILE* v = fopen(victim.c_str(), "wb");
+  ASSERT_NE(v, nullptr);
+  fputs("precious", v);
+  fclose(v);
+  ASSERT_EQ(symlink(victim.c_str(), (path + ".tmp").c_str()), 0);
   ASSERT_TRUE(WriteScreenFile(path));
+  struct stat st;
+  EXPECT_NE(lstat((path + ".tmp").c_str(), &st), 0) << "the temporary name is left";
+  EXPECT_EQ(stat(victim.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 8) << "written through the planted link";
+  remove(victim.c_str());
   FILE* f = fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   std::string read(4096, '\0');

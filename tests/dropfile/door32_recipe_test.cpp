@@ -1,7 +1,9 @@
-// The sysop's guide's node-door32 script, taken from docs/sysop.md as it
-// stands, run the way the BBS runs it: in the node directory with the
-// caller's descriptor inherited, for a telnet caller on a socket and for a
-// serial caller on a tty (a pty here), each playing to the end.
+// The BBS entries the documentation prints, run the way the BBS runs them:
+// the guide's node-door32 script (docs/sysop.md) for a telnet caller on a
+// socket and a serial caller on a tty (a pty here); and the manual's
+// one-line --dropfile entry for every DOOR32.SYS comm type (a socket,
+// standard input and output, a serial port, local play), each played to
+// the end.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +14,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "tests/support/child.h"
@@ -72,6 +76,22 @@ struct Caller {
   }
 };
 
+// The caller's end and the door's: a socket pair for a telnet caller, a
+// pty for a serial one.
+bool CallerPair(bool socket, int& caller, int& door) {
+  if (socket) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    caller = pair[0];
+    door = pair[1];
+    return true;
+  }
+  caller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (caller < 0 || grantpt(caller) != 0 || unlockpt(caller) != 0) return false;
+  door = open(ptsname(caller), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  return door >= 0;
+}
+
 struct RecipeCase {
   const char* Name;
   bool Socket;
@@ -99,19 +119,7 @@ TEST(Door32Recipe, RunsForSocketAndSerialCallers) {
                Lines({c.Socket ? "2" : "1", std::to_string(CallerDescriptor), "38400",
                       "Example BBS", "12", "Jos\xc3\xa9 Caller", "", "50", "45", "1", "3"}));
     int door = -1, caller = -1;
-    if (c.Socket) {
-      int pair[2];
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-      caller = pair[0];
-      door = pair[1];
-    } else {
-      caller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-      ASSERT_GE(caller, 0);
-      ASSERT_EQ(grantpt(caller), 0);
-      ASSERT_EQ(unlockpt(caller), 0);
-      door = open(ptsname(caller), O_RDWR | O_NOCTTY | O_CLOEXEC);
-      ASSERT_GE(door, 0);
-    }
+    ASSERT_TRUE(CallerPair(c.Socket, caller, door));
     std::string path = bin.Path + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
     ChildStart start;
     start.Dir = node.Path;
@@ -136,6 +144,95 @@ TEST(Door32Recipe, RunsForSocketAndSerialCallers) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find("end exit 0: quit"), std::string::npos) << log;
+  }
+}
+
+// The manual's one-line entry (man/quorixtg.6, EXAMPLES), as a shell
+// command, with its folders moved to the test's.
+std::string OneLineFromManual(const std::string& data, const std::string& shared) {
+  std::string man = Slurp(std::string(QX_SOURCE_DIR) + "/man/quorixtg.6");
+  size_t at = man.find("quorixtg --dropfile=door32.sys");
+  if (at == std::string::npos) return "";
+  std::string line = man.substr(at, man.find("\n.Ed", at) - at);
+  for (size_t p; (p = line.find("\\e\n")) != std::string::npos;) line.replace(p, 3, " ");
+  for (size_t p; (p = line.find("\\e")) != std::string::npos;) line.replace(p, 2, "\\");
+  for (size_t p; (p = line.find("/usr/share/games/quorixtg")) != std::string::npos;)
+    line.replace(p, 25, data);
+  for (size_t p; (p = line.find("/srv/bbs/quorixtg")) != std::string::npos;)
+    line.replace(p, 17, shared);
+  return line;
+}
+
+struct CommTypeCase {
+  const char* Name;
+  const char* CommType;
+  const char* Handle;
+  const char* LoggedLine;  // in the start event; empty for local play
+};
+
+TEST(OneLineEntry, TheManualsEntryServesEveryCommType) {
+  const CommTypeCase cases[] = {
+      {"telnet caller on an inherited socket", "2", "7", "COM1 socket:7 rate 38400"},
+      {"telnet caller the BBS bridges through stdio", "2", "-1", "COM1 stdio rate 38400"},
+      {"serial caller on the port the BBS left open", "1", "7", "COM1 tty:/dev/fd/7 rate 38400"},
+      {"local play", "0", "0", "local"},
+  };
+  NodeDir bin, data, shared;
+  symlink(QX_BINARY, bin.File("quorixtg").c_str());
+  unlink(shared.File("QUORIXTG.DAT").c_str());
+  const std::string entry = OneLineFromManual(data.Path, shared.Path);
+  ASSERT_NE(entry.find("--dropfile=door32.sys"), std::string::npos) << entry;
+  std::string path = bin.Path + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+  for (const CommTypeCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    NodeDir node;  // the BBS's node folder: its drop file and nothing of the door's
+    unlink(node.File("QUORIXTG.DAT").c_str());
+    node.Write("door32.sys", Lines({c.CommType, c.Handle, "38400", "Example BBS", "12",
+                                    "Ada Lovelace", "Countess", "50", "45", "1", "3"}));
+    std::string command = entry;
+    bool local = std::string(c.CommType) == "0";
+    if (local) {
+      // Nobody at the terminal: the sysop's keys come from a script.
+      node.Write("keys.txt", "expect [y/n]\nsend n\nexpect Enter Answer\nsend q\n");
+      command.replace(0, 8, "quorixtg --console=none --clock=virtual --keys=keys.txt");
+    }
+    int door = -1, caller = -1;
+    if (!local) {
+      ASSERT_TRUE(CallerPair(std::string(c.CommType) == "2", caller, door));
+    }
+    const bool stdio = std::string(c.Handle) == "-1";
+    ChildStart start;
+    start.Dir = node.Path;
+    start.Argv = {"/bin/sh", "-c", command};
+    start.ErrFile = ".stderr";
+    if (!stdio) start.OutFile = ".stdout";
+    start.InChild = [door, stdio, &path] {
+      if (door >= 0) dup2(door, stdio ? STDIN_FILENO : CallerDescriptor);
+      if (stdio) dup2(door, STDOUT_FILENO);
+      setenv("PATH", path.c_str(), 1);
+    };
+    pid_t pid = StartChild(start);
+    if (door >= 0) close(door);
+    if (!local) {
+      Caller player{caller, ""};
+      EXPECT_TRUE(player.ReadUntil("[y/n]")) << player.Seen << node.Read(".stderr");
+      EXPECT_TRUE(player.Type("n", "Enter Answer")) << player.Seen;
+      EXPECT_TRUE(player.Type("q", "Thank you for playing")) << player.Seen;
+    }
+    EXPECT_EQ(WaitChild(pid, 60), 0) << node.Read(".stderr") << "\n" << command;
+    if (caller >= 0) close(caller);
+    std::string log = shared.Read("quorixtg.log");
+    EXPECT_NE(log.find(std::string("start \"Countess\" ") + c.LoggedLine), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("end exit 0: quit"), std::string::npos) << log;
+    // The door wrote nothing in the node folder: no door information file,
+    // no list, no lock.
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(node.Path))
+      left.insert(entry.path().filename().string());
+    for (const char* ours : {"door32.sys", ".stderr", ".stdout", "keys.txt"}) left.erase(ours);
+    EXPECT_TRUE(left.empty()) << *left.begin();
+    std::filesystem::remove(shared.File("quorixtg.log"));
   }
 }
 

@@ -1,9 +1,12 @@
 // A whole remote game over TCP: Debian's telnet client in one tmux pane as
-// the caller, the door in another as the sysop's screen.
+// the caller, the door in another as the sysop's screen; and the same
+// caller through a stand-in BBS that hands the door its drop file alone.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "tests/e2e_remote/remote_caller.h"
 
@@ -72,5 +75,55 @@ TEST_P(RemoteTcpGame, TelnetCallerPlaysAWholeGameAndEntersTheTopTen) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, RemoteTcpGame, ::testing::Values(Attach::Listen, Attach::Socket),
                          [](const auto& info) { return std::string(AttachName(info.param)); });
+
+// A BBS of today: it writes a lower-case door32.sys in its node folder
+// (which holds no question file), keeps the caller's socket and runs the
+// door with --dropfile alone for the caller's data; the caller plays a
+// whole game, enters the shared list, and is back at the BBS's menu after.
+TEST(StandInBbs, ATelnetCallerPlaysThroughTheDropFileAndComesBack) {
+  NodeDir node, data, shared;
+  unlink(node.File("QUORIXTG.DAT").c_str());
+  unlink(shared.File("QUORIXTG.DAT").c_str());
+  int port = FreeTcpPort();
+  ASSERT_GT(port, 0);
+  const std::vector<std::string> bbs = {QX_STANDIN_BBS,
+                                        std::to_string(port),
+                                        node.Path,
+                                        QX_BINARY,
+                                        "--dropfile=door32.sys",
+                                        "--data=" + data.Path,
+                                        "--log=" + shared.File("quorixtg.log"),
+                                        "--drive=Q:" + shared.Path,
+                                        "--seed=7",
+                                        "/P",
+                                        "Q:\\TOPTEN"};
+  pid_t pid = StartProgram(node, bbs);
+  ASSERT_TRUE(WaitListening(port, [&] { return !ProcessRunning(pid); }))
+      << "the stand-in BBS never listened: " << node.Read(".stderr");
+  Tmux caller("telnet 127.0.0.1 " + std::to_string(port) + "; sleep 30", node.Path);
+  ASSERT_TRUE(caller.WaitFor("Command:")) << caller.Capture();
+  caller.SendKeys({"D", "Enter"});
+  ASSERT_TRUE(caller.WaitFor("[y/n]")) << caller.Capture() << node.Read(".stderr");
+  ASSERT_TRUE(TypeUntil(caller, "y", "RIGHT: ")) << caller.Capture();
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(WaitForQuestion(caller, i)) << "question " << i << "\n" << caller.Capture();
+    caller.SendKeys({"2"});
+  }
+  ASSERT_TRUE(WaitForQuestion(caller, 20)) << caller.Capture();
+  ASSERT_TRUE(TypeUntil(caller, "q", "ENTER key")) << caller.Capture();
+  EXPECT_TRUE(TypeUntil(caller, "Enter", "Back at the STAND-IN BBS main menu")) << caller.Capture();
+  caller.SendKeys({"G"});
+  EXPECT_TRUE(caller.WaitFor("Goodbye from the STAND-IN BBS")) << caller.Capture();
+  EXPECT_EQ(WaitDoor(pid), 0) << node.Read(".stderr");
+
+  EXPECT_NE(shared.Read("TOPTEN.BBS").find("COUNTESS"), std::string::npos)
+      << shared.Read("TOPTEN.BBS");
+  const std::string log = shared.Read("quorixtg.log");
+  EXPECT_NE(log.find("start \"Countess\" COM1 socket:"), std::string::npos) << log;
+  EXPECT_NE(log.find("end exit 0: quit"), std::string::npos) << log;
+  EXPECT_FALSE(node.Exists("door32.sys")) << "the BBS deletes its drop file after the door";
+  EXPECT_FALSE(node.Exists("MVDOORS.DAT"));
+  EXPECT_FALSE(node.Exists("QUORIXTG.DAT"));
+}
 
 }  // namespace

@@ -235,6 +235,37 @@ TEST_F(TopTenStore, AnEntryOtherCallersPushedOutIsToldSoAndNotAsAFault) {
   EXPECT_EQ(ReadNodeFile("QUORIXTG.TOP"), ListFile(std::vector<std::string>(10, Better)));
 }
 
+// A sysop keeps the list and its colour copy as links into the BBS's
+// bulletin folder, made by the door's own user: they are followed, and
+// stay links to the new files, which keep the mode the sysop gave.
+TEST_F(TopTenStore, LinksTheDoorsOwnUserMadeAreFollowedAndKept) {
+  const std::string bulletins = Dir + "/bulletins";
+  std::filesystem::create_directories(bulletins);
+  WriteNodeFile(bulletins + "/QUORIX.BBS", ListFile({Kept}));
+  ASSERT_EQ(chmod((bulletins + "/QUORIX.BBS").c_str(), 0604), 0);
+  // The list through a chain of two links; the colour copy's target is
+  // not made yet.
+  ASSERT_EQ(symlink("bulletins/QUORIX.BBS", "LIST.LNK"), 0);
+  ASSERT_EQ(symlink((Dir + "/LIST.LNK").c_str(), "QUORIXTG.TOP"), 0);
+  ASSERT_EQ(symlink("bulletins/QUORIX.CLR", "QUORIXTG.CLR"), 0);
+  ShowTopTen(false);
+  EXPECT_EQ(TopTenEntries[1].Str(), Kept);
+  EnterSeventyFive();
+  EXPECT_EQ(ScreenOutput.find(NotSaved), std::string::npos) << ScreenOutput;
+  struct stat st;
+  for (const char* name : {"QUORIXTG.TOP", "LIST.LNK", "QUORIXTG.CLR"}) {
+    ASSERT_EQ(lstat(name, &st), 0) << name;
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << name << " is no longer a link";
+  }
+  const std::string list = ReadNodeFile(bulletins + "/QUORIX.BBS");
+  EXPECT_EQ(list.find(Title + "\r\n" + Heading + "\r\n" + Kept + "\r\n"), 0u) << list;
+  EXPECT_NE(list.find("NEW PLAYER"), std::string::npos) << list;
+  ASSERT_EQ(stat((bulletins + "/QUORIX.BBS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0604u);
+  EXPECT_NE(ReadNodeFile(bulletins + "/QUORIX.CLR").find("NEW PLAYER"), std::string::npos);
+  EXPECT_FALSE(NodeFileExists(bulletins + "/QUORIX.$TT"));
+}
+
 struct PlantedCase {
   const char* Name;
   bool Link;           // a symbolic link, else a file a killed node left

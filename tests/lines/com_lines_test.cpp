@@ -9,9 +9,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 
 #include "platform/host/core/host_pump.h"
+#include "platform/host/core/machine_stop.h"
+#include "platform/host/core/signals.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/io_bus.h"
@@ -212,6 +216,31 @@ TEST_F(ComLinesTest, ListenLineHasNoCarrierUntilItsCallerComes) {
   WaitForComLineCallers();
   EXPECT_TRUE(ComLineHasCarrier(2));
   close(caller);
+}
+
+// A hang-up signal on a line that is not stdio ends the run (129) while
+// the caller is there; once every line has ended it ends nothing, so the
+// door's own end (carrier lost, the time-out run's hang-up) stays the one
+// logged.
+TEST_F(ComLinesTest, AHangUpAfterEveryLineEndedLeavesTheDoorsOwnEnd) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  std::string error;
+  ASSERT_TRUE(AttachComLine(1, "socket:" + std::to_string(fds[0]) + ",raw", error)) << error;
+  auto hangUpThenStop = [] {
+    InstallSignalHandlers();
+    SetLinesEndedTest(ComLinesAllEnded);
+    raise(SIGHUP);
+    ActOnNotedSignals();
+    CarryOutMachineStop();
+    std::_Exit(0);
+  };
+  EXPECT_FALSE(ComLinesAllEnded());
+  EXPECT_EXIT(hangUpThenStop(), ::testing::ExitedWithCode(SignalExitBase + SIGHUP), "");
+  close(fds[1]);
+  for (int i = 0; i < 200 && ComLineHasCarrier(1); ++i) HostPump(5);
+  EXPECT_TRUE(ComLinesAllEnded());
+  EXPECT_EXIT(hangUpThenStop(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -88,6 +88,10 @@ uint16_t OpenFile(const std::string& path, bool write, bool create, int& fd) {
   return CountedOpen(path, fd, [&] { return Active->Saved.OpenFile(path, write, create, fd); });
 }
 
+uint16_t OpenFileNoLink(const std::string& path, bool write, int& fd) {
+  return CountedOpen(path, fd, [&] { return Active->Saved.OpenFileNoLink(path, write, fd); });
+}
+
 uint16_t CreateNewFile(const std::string& path, int& fd) {
   return CountedOpen(path, fd, [&] { return Active->Saved.CreateNewFile(path, fd); });
 }
@@ -156,6 +160,7 @@ FileFaults::FileFaults() : Saved(HostFiles) {
   Active = this;
   State = FaultState();
   HostFiles.OpenFile = OpenFile;
+  HostFiles.OpenFileNoLink = OpenFileNoLink;
   HostFiles.CreateNewFile = CreateNewFile;
   HostFiles.LockFile = LockFile;
   HostFiles.CloseFile = CloseFile;

@@ -11,7 +11,6 @@ volatile sig_atomic_t HangupNoted = 0;
 volatile sig_atomic_t InterruptNoted = 0;
 volatile sig_atomic_t TerminateNoted = 0;
 bool StdioHangup = false;
-// Every caller's line has ended (none before the machine says how to see it).
 bool (*LinesEnded)() = nullptr;
 // A SIGHUP taken as the stdio line's lost carrier.
 volatile sig_atomic_t HangupSeen = 0;
@@ -62,7 +61,7 @@ bool HangupSignalSeen() {
   return HangupSeen != 0;
 }
 
-void SetLinesEndedCheck(bool (*linesEnded)()) {
+void SetLinesEndedTest(bool (*linesEnded)()) {
   LinesEnded = linesEnded;
 }
 

@@ -9,11 +9,14 @@ constexpr int SignalExitBase = 128;
 void InstallSignalHandlers();
 // A stdio line takes SIGHUP as its hang-up.
 void SetStdioHangup(bool stdioLine);
-// How to see that every caller's line has ended: a SIGHUP then is that end
-// seen again (a BBS's pty sends one when the caller has gone), not a stop.
-void SetLinesEndedCheck(bool (*linesEnded)());
 // Act on what the handlers noted since the last call; may end the run.
 void ActOnNotedSignals();
+
+// How a hang-up signal on a line that is not stdio learns whether every
+// attached line had already ended (the machine passes the lines' own
+// test): it then ends nothing, as the door is leaving by itself.
+void SetLinesEndedTest(bool (*linesEnded)());
+
 // The stdio line's hang-up: the BBS's SIGHUP is a lost carrier there. The
 // pump notes it (ActOnNotedSignals); the stdio line reads it.
 void NoteHangupSignal();
