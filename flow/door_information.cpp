@@ -180,7 +180,7 @@ void ReadDoorInformation() {
   }
 
   DoorState.IsRemote = !DoorState.LocalMode;
-  LogCallerStart(DoorState.UserName.Str(), DoorState.IsRemote ? DoorState.ComPort : 0,
+  LogCallerStart(DoorState.UserName.Str(), DoorState.IsRemote, DoorState.ComPort,
                  DoorState.BaudRate);
   if (!DoorState.IsRemote) return;
 

@@ -12,6 +12,8 @@ void PlayQuestions() {
   RecordIndex =
       DoorState.LastQuestion < 0 ? 0 : int16_t(Random(uint32_t(DoorState.LastQuestion) + 1));
   QuestionRecord record;
+  // The end event tells the score the game has when the run ends.
+  NoteGameScore(&DoorState.RightCount, &DoorState.WrongCount);
   for (;;) {
     if (DoorState.QuitRequested) break;
     CheckCarrier();

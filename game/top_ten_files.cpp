@@ -4,6 +4,8 @@
 // takes the list as it stands in the file, under the update lock. Each file
 // is written whole to a temporary file beside it and only then put in its
 // place, so that readers see the old file or the new one, never a part.
+#include <string>
+
 #include "base/door_state.h"
 #include "game/door_files.h"
 #include "game/game_text.h"
@@ -50,6 +52,24 @@ ShortText<255> NameWith(const char* ext) {
   return DoorState.BulletinBase + ext;
 }
 
+// The first failing call of the update, for the sysop's log.
+std::string StoreFailure;
+
+// False, with the call noted when it is the first to fail, unless status is 0.
+bool Succeeded(uint16_t status, const char* call, const std::string& name) {
+  if (status != 0 && StoreFailure.empty()) {
+    StoreFailure = FileFailureText(call, name.c_str(), status);
+  }
+  return status == 0;
+}
+
+// What stopped the update: the DOS layer's first failure (a write cut
+// short), else the first call that failed.
+std::string StoreFailureText() {
+  const std::string held = FirstHeldFileFailure();
+  return held.empty() ? StoreFailure : held;
+}
+
 // Writes one of the two files whole to its temporary file beside it; false
 // when it could not, with nothing left under the temporary name.
 bool WriteTemporary(const char* tempExt, bool colour) {
@@ -59,9 +79,9 @@ bool WriteTemporary(const char* tempExt, bool colour) {
   // file planted there is written through or put in the list's place.
   DosDelete(temp.c_str());
   BindSharedTextFile(TopTenFile, NameWith(tempExt));
-  if (RewriteNewTextFile(TopTenFile) != 0) return false;
-  bool whole = WriteListLines(colour) && CommitTextFile(TopTenFile) == 0;
-  whole = CloseTextFile(TopTenFile) == 0 && whole;
+  if (!Succeeded(RewriteNewTextFile(TopTenFile), "create", temp)) return false;
+  bool whole = WriteListLines(colour) && Succeeded(CommitTextFile(TopTenFile), "flush", temp);
+  whole = Succeeded(CloseTextFile(TopTenFile), "close", temp) && whole;
   if (!whole) DosDelete(temp.c_str());
   return whole;
 }
@@ -72,9 +92,9 @@ bool WriteTemporary(const char* tempExt, bool colour) {
 bool PutInPlace(const char* tempExt, const char* ext) {
   DoorState.BulletinExt = ext;
   const std::string temp = NameWith(tempExt).Str();
-  if (DosReplace(temp.c_str(), NameWith(ext).Str().c_str(), DosLinkRule::Trusted) == 0) {
-    return true;
-  }
+  const uint16_t status =
+      DosReplace(temp.c_str(), NameWith(ext).Str().c_str(), DosLinkRule::Trusted);
+  if (Succeeded(status, ("rename " + temp + " over").c_str(), NameWith(ext).Str())) return true;
   DosDelete(temp.c_str());
   return false;
 }
@@ -93,14 +113,22 @@ const char* StoreEntry(const ShortText<255>& entry, uint8_t percent) {
   SortTopTen();
   if (!WriteTemporary(".$TT", false)) return "the list could not be written";
   // Both files are written before either is put in place, and then put in
-  // place one right after the other: the colour copy can lag the list only
-  // for a node killed between the two steps, until the next update.
+  // place one right after the other: the colour copy lags the list when it
+  // could not be written or put in place (said in the log), or for a node
+  // killed between the two steps, until the next update.
+  HoldFileFailures(true);
+  StoreFailure.clear();
   const bool bulletin = WriteTemporary(".$CL", true);
+  const std::string bulletinFailure = StoreFailureText();
   if (!PutInPlace(".$TT", TopTenExtension())) {
     if (bulletin) DosDelete(NameWith(".$CL").Str().c_str());
     return "the list could not be written";
   }
-  if (bulletin) PutInPlace(".$CL", ".CLR");
+  if (!bulletin) {
+    LogColourCopyBehind(NameWith(".CLR").Str(), bulletinFailure);
+  } else if (!PutInPlace(".$CL", ".CLR")) {
+    LogColourCopyBehind(NameWith(".CLR").Str(), StoreFailureText());
+  }
   return nullptr;
 }
 
@@ -132,6 +160,12 @@ TopTenStore WriteTopTenFiles() {
   const ShortText<255> entry = TopTenEntries[10];
   const uint8_t percent = TopTenPercents[10];
   const char* why = "the update lock could not be taken";
+  // The caller has been congratulated: a run that ends before the verdict
+  // still logs the entry. The DOS layer's failures go into the verdict's
+  // line rather than lines of their own.
+  NoteTopTenPending(entry.Str());
+  HoldFileFailures(true);
+  StoreFailure.clear();
   uint16_t lock = NoHandle;
   const uint16_t lockStatus = TopTenUsable ? TakeTopTenLock(lock) : uint16_t(DosPathNotFound);
   if (!TopTenUsable) why = "the /P base cannot name the list";
@@ -140,8 +174,12 @@ TopTenStore WriteTopTenFiles() {
     why = StoreEntry(entry, percent);
     ReleaseTopTenLock(lock);
   }
+  std::string detail = why ? why : "";
+  const std::string failure = StoreFailureText();
+  if (why && !failure.empty()) detail += ": " + failure;
+  HoldFileFailures(false);
   BindSharedTextFile(TopTenFile, TopTenFileName());
-  LogTopTenEntry(why == nullptr, entry.Str(), why ? why : "");
+  LogTopTenEntry(why == nullptr, entry.Str(), detail);
   if (why == nullptr) return TopTenStore::Stored;
   return why == PushedOutWhy ? TopTenStore::PushedOut : TopTenStore::Failed;
 }

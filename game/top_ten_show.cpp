@@ -9,6 +9,7 @@
 #include "game/question_loop.h"
 #include "game/top_ten.h"
 #include "platform/dos/files.h"
+#include "platform/dos/sysop_log.h"
 #include "serial/carrier.h"
 #include "terminal/door_input.h"
 #include "terminal/door_output.h"
@@ -84,6 +85,7 @@ void EnterTopTen() {
   // score against the list as it stands.
   TakeCurrentTopTen();
   if (!BeatsTopTen(scorePercent)) {
+    NoteTopTenOutcome("not above the lowest entry");
     ShowTopTen(false);
     return;
   }

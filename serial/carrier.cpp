@@ -35,7 +35,7 @@ bool CarrierPresent() {
 
 bool CheckCarrier() {
   if (DoorState.IsRemote && !CarrierPresent()) {
-    NoteRunEnd("carrier lost");
+    NoteCarrierLost(DoorState.ComPort);
     ExitWithCode(0);
   }
   return true;

@@ -8,6 +8,11 @@
 #include "platform/console/screen.h"
 #include "platform/dos/sysop_log.h"
 
+#ifdef QX_COVERAGE
+// gcov's writer of the counts, which _Exit would skip.
+extern "C" void __gcov_dump(void);
+#endif
+
 ExitStep ExitChain = nullptr;
 int ExitCode = 0;
 
@@ -66,8 +71,11 @@ void ResetExitState() {
   }
   std::fflush(nullptr);
   if (EndProcess) EndProcess(ExitCode);
-  // _Exit: the static destructors must not run, and nothing may run the
-  // chain a second time on the way out.
+    // _Exit: the static destructors must not run, and nothing may run the
+    // chain a second time on the way out.
+#ifdef QX_COVERAGE
+  __gcov_dump();
+#endif
   std::_Exit(ExitCode);
 }
 

@@ -20,8 +20,10 @@ enum : uint16_t {
   DosInvalidAccess = 12,
   DosWriteFault = 29,  // a write that could not complete (disk full, I/O error)
   DosReadFault = 30,
+  DosGeneralFailure = 31,    // an I/O error where no read or write fault fits (an open, a create)
   DosSharingViolation = 32,  // an extended error: another open's sharing mode refused it
   DosLockViolation = 33,     // a lock file another open holds
+  DosDiskFull = 39,          // no room on the disk (or over the user's quota)
   DosFileExists = 80,        // create-new over a name that is there
 };
 

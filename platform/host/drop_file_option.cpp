@@ -1,47 +1,9 @@
 // The drop file read once at start: the caller's line and, from memory,
 // the door information file.
-#ifndef _GNU_SOURCE
-#define _GNU_SOURCE  // memfd_create
-#endif
 #include "platform/host/drop_file_option.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "dropfile/drop_files.h"
-#include "platform/dos/stand_in_files.h"
-
-namespace {
-
-// The door information file as an anonymous file in memory, which the DOS
-// layer opens by the name the door gives it.
-bool ServeDoorInformation(const std::string& text, const char* name, std::string& error) {
-  int fd = memfd_create(name, MFD_CLOEXEC);
-  if (fd < 0) {
-    error = std::string("cannot make the door information file in memory: ") + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t put = write(fd, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      error =
-          std::string("cannot write the door information file in memory: ") + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    done += static_cast<size_t>(put);
-  }
-  // The descriptor stays open for the whole run: its /proc name is the file.
-  StandInFile(name, "/proc/self/fd/" + std::to_string(fd));
-  return true;
-}
-
-}  // namespace
+#include "platform/host/memory_file.h"
 
 bool DropFileLine(const CallerInfo& info, bool utf8, int& com, std::string& line,
                   std::string& error) {
@@ -92,7 +54,7 @@ bool TakeDropFile(MachineOptions& o, const char* doorInformationName, std::strin
     o.ComLines[com - 1] = line;
     info.ComPort = com;
   }
-  if (!ServeDoorInformation(DoorInformationText(info), doorInformationName, error)) {
+  if (!ServeFileFromMemory(DoorInformationText(info), doorInformationName, error)) {
     error = where + error;
     return false;
   }

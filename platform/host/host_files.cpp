@@ -55,6 +55,13 @@ uint16_t DosErrorFromErrno(int error, uint16_t fallback) {
       return DosInvalidHandle;
     case ENOMEM:
       return DosInsufficientMemory;
+    case ENOSPC:
+    case EDQUOT:
+      return DosDiskFull;
+    case EIO:
+      // A read or a write names its fault; an open or a create has none.
+      return fallback == DosReadFault || fallback == DosWriteFault ? fallback
+                                                                   : uint16_t(DosGeneralFailure);
     default:
       return fallback;
   }

@@ -23,10 +23,7 @@
 #include "platform/dos/standard_error.h"
 #include "platform/dos/sysop_log.h"
 #include "platform/dos/system.h"
-#include "platform/host/core/host_pump.h"
-#include "platform/host/core/machine_stop.h"
-#include "platform/host/core/signals.h"
-#include "platform/host/core/sysop_log_file.h"
+#include "platform/host/ask_name_option.h"
 #include "platform/host/drop_file_option.h"
 #include "platform/host/machine_options.h"
 #include "platform/lines/registry/com_lines.h"
@@ -50,12 +47,18 @@ void HoldErrorLine(const std::string& line) {
   HeldErrorLines.push_back(line);
 }
 
-// One line on standard error, whatever the arguments quoted in it hold.
-bool Refuse(const std::string& line, int& exitCode) {
+// One line on standard error, whatever the arguments quoted in it hold;
+// the line as written.
+std::string Say(const std::string& line) {
   constexpr size_t MaxLine = 300;
   const std::string shown =
       ControlBytesShown(line.size() > MaxLine ? line.substr(0, MaxLine) + "..." : line);
   std::fprintf(stderr, "%s\n", shown.c_str());
+  return shown;
+}
+
+bool Refuse(const std::string& line, int& exitCode) {
+  const std::string shown = Say(line);
   exitCode = MachineErrorExit;
   NoteRunFailure(ErrorReason(shown));
   LogRunEnd(exitCode);
@@ -172,14 +175,17 @@ bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCo
     return false;
   }
 
-  // The log opens first, so that every later refusal is in it too.
+  // The log opens first, so that every later refusal is in it too. A log
+  // that cannot be opened costs the run its log, never the caller's game.
   if (!o.LogFile.empty()) {
-    if (!OpenSysopLog(o.LogFile, error)) return Refuse("quorixtg: " + error, exitCode);
+    if (LogPathNamesNoFile(o.LogFile, error)) return Refuse("quorixtg: " + error, exitCode);
+    if (!OpenSysopLog(o.LogFile, error)) Say("quorixtg: " + error + "; playing on without a log");
   }
   if (!o.DropFile.empty() && !TakeDropFile(o, names.DoorInformation, error)) {
     return Refuse(error, exitCode);
   }
-  if (!o.LogFile.empty()) SetSysopLogLines(o.ComLines);
+  SetSysopLogLines(o.ComLines);
+  SetSysopLogLineFacts(ComLineCallerAddress, ComLineDropCause);
 
   bool stdioLine = false;
   for (const std::string& line : o.ComLines) stdioLine = stdioLine || ComLineIsStdio(line);
@@ -222,6 +228,11 @@ bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCo
     LocalTerminalStarted = true;
     if (isatty(STDERR_FILENO)) SetStandardErrorWriter(HoldErrorLine);
   }
+  std::string doorText;
+  if (o.AskNameSeconds > 0 && !ReadDoorInformationForName(names.DoorInformation, doorText, error)) {
+    ShutDownMachine();
+    return Refuse(error, exitCode);
+  }
   for (int com = 1; com <= 4; ++com) {
     const std::string& line = o.ComLines[com - 1];
     if (line.empty()) continue;
@@ -234,6 +245,11 @@ bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCo
   // A listen line's caller must be there before the door starts: with no
   // carrier the door's first check would end the run at once.
   WaitForComLineCallers();
+  if (o.AskNameSeconds > 0 &&
+      !AskCallerNameForDoor(o.AskNameSeconds, names.DoorInformation, doorText, error)) {
+    ShutDownMachine();
+    return Refuse("quorixtg: --ask-name: " + error, exitCode);
+  }
   if (!o.KeysFile.empty()) StartKeyboardScript(std::move(keys), o.KeysFile);
   ScreenFileAtExit = Absolute(o.ScreenFile);
   return true;

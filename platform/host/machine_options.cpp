@@ -178,6 +178,14 @@ bool ParseDropFile(const OptionArg& a, MachineOptions& o, std::string& error) {
   return ParseFileName(a, o.DropFile, error, "the BBS's drop file");
 }
 
+bool ParseAskName(const OptionArg& a, MachineOptions& o, std::string& error) {
+  o.AskNameSeconds = DefaultAskNameSeconds;
+  if (a.HasValue && !ReadSeconds(a.Value, 3600, o.AskNameSeconds)) {
+    return BadValue(error, a.Arg, "clock seconds above 0, at most 3600");
+  }
+  return true;
+}
+
 bool ParseName(const OptionArg& a, MachineOptions& o, std::string& error) {
   if (!a.HasValue || (a.Value != "alias" && a.Value != "real")) {
     return BadValue(error, a.Arg, "alias or real");
@@ -345,6 +353,11 @@ constexpr MachineOption MachineOptionTable[] = {
      "what the BBS reads the door's output\n"
      "                       as on the line the drop file names (default\n"
      "                       cp437; utf8 never on a serial line)"},
+    {"ask-name", true, ParseAskName, "--ask-name[=SECONDS]",
+     "ask the caller on the line for a name before the\n"
+     "                       door starts, in place of the door information\n"
+     "                       file's; SECONDS without a key ends the asking\n"
+     "                       (default 60)"},
     {"data", true, ParseData, "--data=DIR",
      "the question and limits files are looked for in\n"
      "                       DIR when the node folder has none"},

@@ -25,6 +25,7 @@ struct MachineOptions {
   bool NameGiven = false;
   bool Utf8Caller = false;  // --encoding=utf8
   bool EncodingGiven = false;
+  double AskNameSeconds = 0;  // --ask-name: the prompt's time-out; 0: no prompt
   std::string DataDirectory;  // empty: the node folder alone
   std::string QuestionFile;   // empty: the node folder's (or the data directory's)
   std::vector<DriveMapping> Drives;
@@ -44,6 +45,10 @@ struct MachineOptions {
   bool Version = false;
   std::vector<std::string> DoorParameters;
 };
+
+// --ask-name without a value: a caller who types nothing this long plays
+// under the door information file's name.
+constexpr double DefaultAskNameSeconds = 60;
 
 // The largest heap a real-mode PC can offer the door: 640 KiB.
 constexpr uint32_t MaxHeapBytes = 655360;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/faults/door_process.h"
+#include "tests/support/key_one_questions.h"
 
 namespace {
 
@@ -27,24 +28,6 @@ struct Entry {
   int Percent = 0;
   std::string Name;
 };
-
-// A question file whose right answer is always 1, so that a caller's keys
-// decide the score: built once with the question tool.
-const std::string& KeyOneQuestions() {
-  static const std::string bytes = [] {
-    NodeDir work;
-    std::string source;
-    for (int i = 0; i < 30; ++i)
-      source += "Q Question number " + std::to_string(i + 1) +
-                "?\n1 Right\n2 Wrong\n3 Wrong too\n4 Wrong again\nA 1\n\n";
-    work.Write("q.txt", source);
-    std::string command = std::string(QX_BINARY_DIR) + "/tools/quorixtg-questions build " +
-                          work.File("q.txt") + " -o " + work.File("Q.DAT") + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return std::string();
-    return work.Read("Q.DAT");
-  }();
-  return bytes;
-}
 
 // A game of `answers` answers of which `percent` in a hundred are right,
 // then Q; then ENTER at the prompt under the list shown after the game

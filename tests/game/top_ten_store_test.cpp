@@ -70,17 +70,27 @@ using TopTenStore = GameTest;
 struct FaultCase {
   const char* Name;
   FileFault Fault;
+  const char* Says;  // in the log's verdict
 };
 
 TEST_F(TopTenStore, AnEntryThatCannotBeStoredIsNeverReportedAsStored) {
   const FaultCase cases[] = {
-      {"the lock cannot be taken", {FileCall::Open, "QUORIXTG.$LK", 1, 1, DosAccessDenied}},
-      {"the folder takes no new file", {FileCall::Open, "QUORIXTG.$TT", 1, 1, DosAccessDenied}},
-      {"a write fails", {FileCall::Write, "QUORIXTG.$TT", 1, 1, DosWriteFault}},
-      {"the disk is full", {FileCall::Write, "QUORIXTG.$TT", 1, 1, 0, 10}},
-      {"the flush to the disk fails", {FileCall::Sync, "QUORIXTG.$TT", 1, 1}},
-      {"the close fails", {FileCall::Close, "QUORIXTG.$TT", 1, 1}},
-      {"the list cannot be put in place", {FileCall::Rename, "QUORIXTG.TOP", 1, 1}},
+      {"the lock cannot be taken",
+       {FileCall::Open, "QUORIXTG.$LK", 1, 1, DosAccessDenied},
+       "the update lock could not be taken: open QUORIXTG.$LK ("},
+      {"the folder takes no new file",
+       {FileCall::Open, "QUORIXTG.$TT", 1, 1, DosAccessDenied},
+       "written: create QUORIXTG.$TT ("},
+      {"the disk is full at the create",
+       {FileCall::Open, "QUORIXTG.$TT", 1, 1, DosDiskFull},
+       "written: create QUORIXTG.$TT ("},
+      {"a write fails", {FileCall::Write, "QUORIXTG.$TT", 1, 1, DosWriteFault}, "write fault"},
+      {"the disk is full", {FileCall::Write, "QUORIXTG.$TT", 1, 1, 0, 10}, "disk full"},
+      {"the flush to the disk fails", {FileCall::Sync, "QUORIXTG.$TT", 1, 1}, "flush QUORIXTG.$TT"},
+      {"the close fails", {FileCall::Close, "QUORIXTG.$TT", 1, 1}, "close QUORIXTG.$TT"},
+      {"the list cannot be put in place",
+       {FileCall::Rename, "QUORIXTG.TOP", 1, 1},
+       "rename QUORIXTG.$TT over QUORIXTG.TOP ("},
   };
   const std::string before = ListFile({Kept});
   for (const FaultCase& c : cases) {
@@ -96,6 +106,10 @@ TEST_F(TopTenStore, AnEntryThatCannotBeStoredIsNeverReportedAsStored) {
     }
     SetSysopLogWriter(nullptr);
     EXPECT_TRUE(LoggedEntry("not stored")) << (Logged.empty() ? "" : Logged.back());
+    // One line, naming the call, the host file and the error.
+    ASSERT_EQ(Logged.size(), 1u);
+    EXPECT_NE(Logged[0].find(c.Says), std::string::npos) << Logged[0];
+    EXPECT_NE(Logged[0].find(" (" + Dir + "/QUORIXTG."), std::string::npos) << Logged[0];
     const std::string congratulations =
         "CONGRATULATIONS... You have entered the TOP TEN WINNERS!\r\n";
     EXPECT_EQ(ScreenOutput.rfind(congratulations + NotSaved + "\r\n", 0), 0u) << ScreenOutput;
@@ -305,6 +319,51 @@ TEST_F(TopTenStore, TemporaryNamesLeftOrPlantedNeitherBlockNorRedirectTheUpdate)
     }
     EXPECT_FALSE(NodeFileExists("QUORIXTG.$TT"));
     EXPECT_FALSE(NodeFileExists("QUORIXTG.$CL"));
+    TearDown();
+    SetUp();
+  }
+}
+
+// What blocks an update in the shared folder is named in the log with the
+// call, the host file and the error; a colour copy left behind is said too.
+TEST_F(TopTenStore, WhatBlocksTheUpdateIsNamedInTheLog) {
+  const struct {
+    const char* Name;
+    const char* Folder;    // a folder planted at this name
+    const char* ReadOnly;  // a file made read-only
+    bool Stored;
+    const char* Says;
+  } cases[] = {
+      {"a folder at the temporary name", "QUORIXTG.$TT", nullptr, false,
+       "the list could not be written: create QUORIXTG.$TT (@/QUORIXTG.$TT): DOS error 80, file "
+       "exists (a folder stands at that name)"},
+      {"a read-only list", nullptr, "QUORIXTG.TOP", false,
+       "the list could not be written: rename QUORIXTG.$TT over QUORIXTG.TOP (@/QUORIXTG.TOP): DOS "
+       "error 5, access denied (the file is read-only)"},
+      {"a folder at the colour copy", "QUORIXTG.CLR", nullptr, true,
+       "colour copy QUORIXTG.CLR left behind the list: rename QUORIXTG.$CL over QUORIXTG.CLR "
+       "(@/QUORIXTG.CLR): DOS error 5, access denied (a folder stands at that name)"},
+      {"a folder at the colour copy's temporary name", "QUORIXTG.$CL", nullptr, true,
+       "colour copy QUORIXTG.CLR left behind the list: create QUORIXTG.$CL (@/QUORIXTG.$CL): DOS "
+       "error 80, file exists (a folder stands at that name)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteNodeFile("QUORIXTG.TOP", ListFile({Kept}));
+    if (c.Folder) std::filesystem::create_directory(Dir + "/" + c.Folder);
+    if (c.ReadOnly) chmod(c.ReadOnly, 0444);
+    ShowTopTen(false);
+    Logged.clear();
+    SetSysopLogWriter(KeepLogged);
+    EnterSeventyFive();
+    SetSysopLogWriter(nullptr);
+    std::string says = c.Says;
+    says.replace(says.find('@'), 1, Dir);
+    bool found = false;
+    for (const std::string& e : Logged) found = found || e.find(says) != std::string::npos;
+    EXPECT_TRUE(found) << ::testing::PrintToString(Logged);
+    EXPECT_TRUE(LoggedEntry(c.Stored ? "stored" : "not stored"));
+    if (c.ReadOnly) chmod(c.ReadOnly, 0644);
     TearDown();
     SetUp();
   }

@@ -92,6 +92,11 @@ const OptionCase OptionCases[] = {
     {"heap with suffix", {"--heap=64k"}, false, "--heap=64k", {}},
     {"adapter mono", {"--adapter=mono"}, true, "", {}},
     {"adapter colour spelling", {"--adapter=colour"}, false, "--adapter=colour", {}},
+    {"ask name", {"--ask-name"}, true, "", {}},
+    {"ask name with seconds", {"--ask-name=90"}, true, "", {}},
+    {"ask name zero", {"--ask-name=0"}, false, "--ask-name=0 (clock seconds above 0", {}},
+    {"ask name above an hour", {"--ask-name=3601"}, false, "at most 3600", {}},
+    {"ask name twice", {"--ask-name", "--ask-name=5"}, false, "twice", {}},
     {"script timeout", {"--script-timeout=2.5"}, true, "", {}},
     {"script timeout zero", {"--script-timeout=0"}, false, "--script-timeout=0", {}},
     {"script timeout text", {"--script-timeout=1e3"}, false, "--script-timeout=1e3", {}},
@@ -131,7 +136,7 @@ TEST(MachineOptions, ValuesReachTheStruct) {
       {"--com2=stdio", "--console=none", "--screen=s.txt", "--keys=k.txt", "--drive=d:/srv/bbs",
        "--clock=virtual@10:20:30", "--date=2026-12-22", "--seed=7", "--dos-version=2",
        "--heap=4096", "--adapter=mono", "--script-timeout=30", "--data=/usr/share/games/quorixtg",
-       "--questions=science.dat", "/L", "--x"},
+       "--questions=science.dat", "--ask-name=45", "/L", "--x"},
       o, error))
       << error;
   EXPECT_EQ(o.ComLines[1], "stdio");
@@ -153,6 +158,7 @@ TEST(MachineOptions, ValuesReachTheStruct) {
   EXPECT_DOUBLE_EQ(o.ScriptTimeoutSeconds, 30);
   EXPECT_EQ(o.DataDirectory, "/usr/share/games/quorixtg");
   EXPECT_EQ(o.QuestionFile, "science.dat");
+  EXPECT_DOUBLE_EQ(o.AskNameSeconds, 45);
   EXPECT_EQ(o.DoorParameters, (std::vector<std::string>{"/L", "--x"}));
 }
 

@@ -311,6 +311,7 @@ TEST_F(ModemLineTest, StalledReaderCountsAsLostCarrier) {
   EXPECT_EQ(m.ModemInputs() & Dcd, Dcd);
   Wait(1);
   EXPECT_EQ(m.ModemInputs() & Dcd, 0);
+  EXPECT_EQ(m.DropCause(), "the caller took no output for 60 s (the stall bound)");
   EXPECT_TRUE(m.CanSend());
 }
 

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <chrono>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -68,22 +70,36 @@ const std::string StartRemote = R"(start "JOE CALLER" COM1 script:caller.txt rat
 TEST(SysopLog, NodesSharingOneLogEachLogTheirStartAndWhyTheyEnded) {
   const std::string silent = "expect [y/n]\nsend n\n" + Repeat("expect Timed Out!\n", 13);
   RunCase cases[] = {
-      {"quit", Remote(), GameScript('n', 2, '1'), "", {}, 0, {StartRemote, "end exit 0: quit"}},
-      {"time-out run", Remote(), silent, "", {}, 0, {StartRemote, "end exit 0: time-out run"}},
+      {"quit",
+       Remote(),
+       GameScript('n', 2, '1'),
+       "",
+       {},
+       0,
+       {StartRemote, "end exit 0: quit; R right, W wrong, P%; top ten: fewer than 20 answers"}},
+      {"time-out run",
+       Remote(),
+       silent,
+       "",
+       {},
+       0,
+       {StartRemote,
+        "end exit 0: time-out run; R right, W wrong, P%; top ten: fewer than 20 answers"}},
       {"carrier lost",
        Remote(),
        "expect [y/n]\nhangup\n",
        "",
        {},
        0,
-       {StartRemote, "end exit 0: carrier lost"}},
+       {StartRemote, "end exit 0: carrier lost: the script hung up"}},
       {"out of time",
        Remote("3"),
        "expect [y/n]\nsend n\nexpect allotted time\n",
        "",
        {},
        0,
-       {StartRemote, "end exit 0: out of time"}},
+       {StartRemote,
+        "end exit 0: out of time; R right, W wrong, P%; top ten: fewer than 20 answers"}},
       {"sysop hangs up",
        Remote(),
        "expect [y/n]\nexpect never comes\n",
@@ -106,7 +122,7 @@ TEST(SysopLog, NodesSharingOneLogEachLogTheirStartAndWhyTheyEnded) {
        0,
        {R"(start "Local Usage" local)",
         "cannot open QUORIXTG.LMT (NODE/QUORIXTG.LMT): DOS error 5, access denied",
-        "end exit 0: quit"},
+        "end exit 0: quit; R right, W wrong, P%; top ten: fewer than 20 answers"},
        false,
        "QUORIXTG.LMT"},
       {"a script step that waits too long",
@@ -132,7 +148,8 @@ TEST(SysopLog, NodesSharingOneLogEachLogTheirStartAndWhyTheyEnded) {
        "",
        {},
        0,
-       {R"(start "JOE?[2JCALLER" COM1 script:caller.txt rate 38400)", "end exit 0: quit"}},
+       {R"(start "JOE?[2JCALLER" COM1 script:caller.txt rate 38400)",
+        "end exit 0: quit; R right, W wrong, P%; top ten: fewer than 20 answers"}},
       {"port without a line",
        Remote(),
        "",
@@ -175,7 +192,12 @@ TEST(SysopLog, NodesSharingOneLogEachLogTheirStartAndWhyTheyEnded) {
       size_t at = e.find("NODE/");
       if (at != std::string::npos) e.replace(at, 4, nodes[i]->Path);
     }
-    EXPECT_EQ(events[nodes[i]->Path], cases[i].Events);
+    // The score depends on the questions drawn; its form does not.
+    std::vector<std::string> logged;
+    for (const std::string& e : events[nodes[i]->Path])
+      logged.push_back(std::regex_replace(e, std::regex(R"(\d+ right, \d+ wrong, \d+%)"),
+                                          "R right, W wrong, P%"));
+    EXPECT_EQ(logged, cases[i].Events);
   }
 }
 
@@ -196,18 +218,20 @@ TEST(SysopLog, ASignalEndsTheRunAndIsLogged) {
                                                          "end exit 143: signal SIGTERM"}));
 }
 
-// The options that cannot give a log are refused before anything runs; a
+// A --log that names no file is a bad option; a log that cannot be opened
+// is said on standard error and the caller plays on without a log. A
 // refusal after the log opened is its end event.
-TEST(SysopLog, ALogThatCannotBeOpenedIsRefused) {
+TEST(SysopLog, ALogNamingNoFileIsRefusedAndOneThatCannotBeOpenedCostsNoGame) {
   NodeDir node;
   ASSERT_EQ(mkfifo(node.File("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(node.File("logs").c_str(), 0755), 0);
   const struct {
     const char* Option;
     const char* Says;
   } refused[] = {
-      {"--log=no/such/dir/door.log", "--log=no/such/dir/door.log: No such file or directory"},
       {"--log=.", "--log=.: Is a directory"},
-      {"--log=fifo", "--log=fifo: "},  // no reader: refused at once, not a hang
+      {"--log=logs", "--log=logs: Is a directory"},
+      {"--log=logs/", "--log=logs/: Is a directory"},
       {"--log=", "bad option --log="},
   };
   for (const auto& r : refused) {
@@ -215,11 +239,59 @@ TEST(SysopLog, ALogThatCannotBeOpenedIsRefused) {
     EXPECT_EQ(run.ExitCode, 125) << r.Option;
     EXPECT_NE(run.Err.find(r.Says), std::string::npos) << run.Err;
   }
+  node.Write("keys.txt", GameScript('n', 1, '1'));
+  const struct {
+    const char* Option;
+    const char* Says;
+  } unusable[] = {
+      {"--log=no/such/dir/door.log",
+       "quorixtg: --log=no/such/dir/door.log: No such file or directory; playing on without a "
+       "log\n"},
+      {"--log=fifo", "quorixtg: --log=fifo: "},  // no reader: at once, not a hang
+  };
+  for (const auto& u : unusable) {
+    RunResult run = RunQuorix(
+        node, {u.Option, "--console=none", "--clock=virtual", "--keys=keys.txt", "/L"}, 30);
+    EXPECT_EQ(run.ExitCode, 0) << u.Option << ": " << run.Err;
+    EXPECT_EQ(run.Err.rfind(u.Says, 0), 0u) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+  }
   RunResult run = RunQuorix(node, {"--log=door.log", "--drive=C:no-such-dir", "/L"}, 30);
   EXPECT_EQ(run.ExitCode, 125);
   EXPECT_EQ(
       EventsByNode(node.Read("door.log"))[node.Path],
       (std::vector<std::string>{"end exit 125: error: --drive=C:no-such-dir: no such directory"}));
+}
+
+// A line that a file-size limit (as a full disk would) cuts short is ended
+// and marked as cut, so that the next node's line starts on its own line.
+TEST(SysopLog, ALineCutShortIsEndedAndMarkedAndTheNextStaysWhole) {
+  NodeDir node;
+  node.Write("keys.txt", GameScript('n', 1, '1'));
+  const std::vector<std::string> args = {"--log=door.log", "--console=none", "--clock=virtual",
+                                         "--keys=keys.txt", "/L"};
+  node.Write("door.log", "");
+  // Room for part of the start line only.
+  pid_t cut = StartQuorix(node, args, [] {
+    rlimit limit = {30, 30};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(WaitChild(cut, 60), 0) << node.Read(".stderr");
+  ASSERT_EQ(node.Read("door.log").size(), 30u);
+  EXPECT_EQ(WaitChild(StartQuorix(node, args), 60), 0);
+  std::istringstream lines(node.Read("door.log"));
+  std::string first, line;
+  std::getline(lines, first);
+  EXPECT_EQ(first.size(), 30u + std::string(" [cut]").size()) << first;
+  EXPECT_EQ(first.substr(30), " [cut]");
+  std::vector<std::string> events;
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_match(line, m, LogLine)) << line;
+    events.push_back(m[3]);
+  }
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0], R"(start "Local Usage" local)");
 }
 
 // An event longer than a line may be is cut to 2000 bytes with "..." at the

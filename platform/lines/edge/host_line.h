@@ -17,4 +17,9 @@ struct HostLine : UartLine, HostAgent {
   virtual void Shut() = 0;
   // A line that waits for its caller (a listen line before the call).
   virtual bool AwaitingCaller() const { return false; }
+  // Why the carrier has gone, for the sysop's log; empty while it is there
+  // or when the line cannot tell.
+  virtual std::string DropCause() const { return ""; }
+  // The caller's network address; empty for none.
+  virtual std::string CallerAddress() const { return ""; }
 };

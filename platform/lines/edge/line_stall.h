@@ -2,6 +2,7 @@
 // How long a host line's output has stood full with nobody taking a byte:
 // past the stall limit the caller is as good as gone.
 #include <cstdint>
+#include <string>
 
 struct LineStall {
   // Nobody has taken a byte for this long: the line is dead.
@@ -18,6 +19,12 @@ struct LineStall {
     }
     if (FullSinceMs < 0) FullSinceMs = nowMs;
     return nowMs - FullSinceMs >= LimitMs;
+  }
+  // The sysop's log's words for a line that stalled.
+  std::string Why() const {
+    const std::string span = LimitMs % 1000 == 0 ? std::to_string(LimitMs / 1000) + " s"
+                                                 : std::to_string(LimitMs) + " ms";
+    return "the caller took no output for " + span + " (the stall bound)";
   }
   // When the line will count as stalled if nothing moves; -1 when it is not full.
   int64_t DeadlineMs() const { return FullSinceMs < 0 ? -1 : FullSinceMs + LimitMs; }

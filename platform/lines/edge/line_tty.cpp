@@ -189,7 +189,7 @@ bool TtyLine::ReadSome() {
   size_t room = std::min(ReadChunk, InputLimit - Input.Size());
   long n = TransferOnce([&] { return read(Fd, buffer, room); }, true);
   // EOF or EIO: a pty's other side has closed, or the device went away.
-  if (n < 0) Gone = true;
+  if (n < 0) NoteGone(Device + " closed or failed");
   if (n <= 0) return false;
   Input.Add(buffer, static_cast<size_t>(n));
   return true;
@@ -198,7 +198,7 @@ bool TtyLine::ReadSome() {
 bool TtyLine::WriteWaiting() {
   if (Gone || Output.Empty()) return false;
   long n = TransferOnce([&] { return write(Fd, Output.Data(), Output.Size()); }, false);
-  if (n < 0) Gone = true;
+  if (n < 0) NoteGone(Device + " closed or failed");
   if (n <= 0) return false;
   Output.Drop(static_cast<size_t>(n));
   Stall.Moved();
@@ -212,7 +212,7 @@ bool TtyLine::Pump() {
   bool moved = ReadSome();
   if (WriteWaiting()) moved = true;
   // A device that takes nothing for the stall limit is as good as gone.
-  if (!Gone && Stall.Stalled(OnTheWay() > HoldBytes, nowMs)) Gone = true;
+  if (!Gone && Stall.Stalled(OnTheWay() > HoldBytes, nowMs)) NoteGone(Stall.Why());
   if (Gone) {
     Output.Clear();
     moved = true;
@@ -238,4 +238,15 @@ int64_t TtyLine::NextDeadlineMs() {
     if (t >= 0 && (next < 0 || t < next)) next = t;
   }
   return next;
+}
+
+void TtyLine::NoteGone(const std::string& why) {
+  if (!Gone) GoneWhy = why;
+  Gone = true;
+}
+
+std::string TtyLine::DropCause() const {
+  if (Gone) return GoneWhy;
+  if (HasModemLines && !(Inputs & 0x80)) return "DCD dropped on " + Device;
+  return "";
 }

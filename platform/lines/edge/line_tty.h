@@ -49,13 +49,15 @@ struct TtyLine : HostLine {
   bool Pump() override;
   void AddPollFds(std::vector<pollfd>& fds) override;
   int64_t NextDeadlineMs() override;
+  std::string DropCause() const override;
 
  private:
   std::string Device;
   int Fd = -1;
   bool HasModemLines = false;
   bool Gone = false;  // the device failed or a pty's other side closed
-  termios Found{};    // the device's termios at open, put back at shut
+  std::string GoneWhy;
+  termios Found{};  // the device's termios at open, put back at shut
   uint8_t Inputs = 0x30;
   int64_t LastModemPollMs = -1;
   LineStall Stall;
@@ -75,4 +77,5 @@ struct TtyLine : HostLine {
   size_t OnTheWay();
   bool ReadSome();
   bool WriteWaiting();
+  void NoteGone(const std::string& why);
 };

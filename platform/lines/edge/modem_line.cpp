@@ -56,7 +56,7 @@ void ModemLine::Shut() {
       if (fds.empty()) break;
       poll(fds.data(), fds.size(), 10);
     }
-    EndLine(true);
+    EndLine("the run ended", true);
   }
   Capture.Close();
 }
@@ -115,10 +115,11 @@ void ModemLine::SetFraming(uint16_t divisor, uint8_t) {
   Pace.SetDivisor(divisor);
 }
 
-void ModemLine::EndLine(bool release) {
+void ModemLine::EndLine(const std::string& why, bool release) {
   if (Ended) return;
   Changed = true;
   Ended = true;
+  EndedWhy = why.empty() ? Line->EndCause() : why;
   Live = true;
   if (release) {
     Line->Release();
@@ -170,7 +171,7 @@ bool ModemLine::Pump() {
   if (Modem.HangUpRequested && !Ended) {
     // ATH: what the door sent before the escape still goes out if it can.
     WriteWaiting();
-    EndLine();
+    EndLine("the door hung up (ATH)");
     moved = true;
   }
   if (!Ended && Live && ReadSome()) moved = true;
@@ -180,7 +181,7 @@ bool ModemLine::Pump() {
       WriteWaiting())
     moved = true;
   if (!Ended && Live && Stall.Stalled(Wire.Size() >= OutputLimit, nowMs)) {
-    EndLine();
+    EndLine(Stall.Why());
     moved = true;
   }
   if (Capture.Waiting() > 0 && !moved) Capture.Write();

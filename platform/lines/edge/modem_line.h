@@ -38,6 +38,8 @@ struct ModemLine : HostLine {
   bool Open(std::string& error) override;
   void Shut() override;
   bool AwaitingCaller() const override { return !Live && !Ended; }
+  std::string DropCause() const override { return Ended ? EndedWhy : ""; }
+  std::string CallerAddress() const override { return Line ? Line->PeerAddress() : ""; }
 
   bool CanSend() override;
   void Send(uint8_t byte) override;
@@ -60,7 +62,8 @@ struct ModemLine : HostLine {
   void TakeModemOutput(int64_t nowMs);
   bool ReadSome();
   bool WriteWaiting();
-  void EndLine(bool release = false);
+  // why: what ended it, for the sysop's log; the transport's cause when empty.
+  void EndLine(const std::string& why = "", bool release = false);
   // The wire had nothing waiting before: its first byte is this old.
   void NoteWireSince(size_t before, int64_t nowMs);
 
@@ -71,7 +74,8 @@ struct ModemLine : HostLine {
   LineStall Stall;
   bool Live = false;   // a caller has been connected
   bool Ended = false;  // and is gone
-  ByteQueue Wire;      // coded bytes for the transport
+  std::string EndedWhy;
+  ByteQueue Wire;  // coded bytes for the transport
   int64_t WirePendingSinceMs = -1;
   ByteQueue Received;  // the caller's bytes, decoded, for the UART
   ByteQueue Replies;   // the modem's result codes for the UART

@@ -69,6 +69,13 @@ std::unique_ptr<HostLine> OpenHostLine(const LineSpec& lineSpec, std::string& er
   return line;
 }
 
+HostLine* LineOn(int com) {
+  for (AttachedLine& line : Lines()) {
+    if (line.Com == com) return line.Line.get();
+  }
+  return nullptr;
+}
+
 void DetachLine(AttachedLine& line) {
   RemoveHostAgent(line.Line.get());
   AttachUartLine(line.Com, nullptr);
@@ -120,11 +127,18 @@ void DetachComLines() {
 }
 
 bool ComLineHasCarrier(int com) {
-  for (AttachedLine& line : Lines()) {
-    if (line.Com != com) continue;
-    return (line.Line->ModemInputs() & 0x80) != 0;
-  }
-  return false;
+  HostLine* line = LineOn(com);
+  return line && (line->ModemInputs() & 0x80) != 0;
+}
+
+std::string ComLineCallerAddress(int com) {
+  HostLine* line = LineOn(com);
+  return line ? line->CallerAddress() : "";
+}
+
+std::string ComLineDropCause(int com) {
+  HostLine* line = LineOn(com);
+  return line ? line->DropCause() : "";
 }
 
 bool ComLinesAllEnded() {
@@ -132,6 +146,16 @@ bool ComLinesAllEnded() {
     if (line.Line->AwaitingCaller() || (line.Line->ModemInputs() & 0x80) != 0) return false;
   }
   return !Lines().empty();
+}
+
+bool FirstComLine(UartLine*& line, int& com) {
+  line = nullptr;
+  for (AttachedLine& attached : Lines()) {
+    if (line && attached.Com > com) continue;
+    line = attached.Line.get();
+    com = attached.Com;
+  }
+  return line != nullptr;
 }
 
 void WaitForComLineCallers() {

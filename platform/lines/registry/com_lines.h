@@ -18,9 +18,19 @@ void DetachComLines();
 // listen line has no carrier until its caller has connected.
 bool ComLineHasCarrier(int com);
 
+// What the sysop's log says of the line on COM port com: the caller's
+// network address, and why its carrier has gone; empty for none.
+std::string ComLineCallerAddress(int com);
+std::string ComLineDropCause(int com);
+
 // At least one line is attached and every one has lost its carrier (its
 // caller gone, or the door's own hang-up).
 bool ComLinesAllEnded();
+
+struct UartLine;
+// The attached line of the lowest COM port, and that port; false when
+// none is attached.
+bool FirstComLine(UartLine*& line, int& com);
 
 // Pumps the machine until every attached line has had its caller (a listen
 // line's caller connected; every other line has one from the start) or has

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string>
 
 #include "platform/host/core/signals.h"
 #include "platform/lines/base/fd_transfer.h"
@@ -19,17 +20,34 @@ struct StdioTransport : Transport {
 
   long Read(uint8_t* buffer, size_t capacity) override {
     if (Ended()) return -1;
-    long n = TransferOnce([&] { return read(InFd, buffer, capacity); }, true);
+    int error = 0;
+    long n = TransferOnce([&] { return read(InFd, buffer, capacity); }, true, &error);
     // EOF, or EIO from a pty whose other side has gone.
-    if (n < 0) Gone = true;
+    if (n < 0) NoteGone(error == 0 ? "standard input ended" : GoneText(error));
     return n;
   }
 
   long Write(const uint8_t* data, size_t length) override {
     if (Ended()) return -1;
-    long n = TransferOnce([&] { return write(OutFd, data, length); }, false);
-    if (n < 0) Gone = true;
+    int error = 0;
+    long n = TransferOnce([&] { return write(OutFd, data, length); }, false, &error);
+    if (n < 0) NoteGone(error == EPIPE ? "standard output was closed" : GoneText(error));
     return n;
+  }
+
+  static std::string GoneText(int error) {
+    if (error == EIO) return "the terminal on standard input hung up";
+    return std::string("standard input or output failed: ") + std::strerror(error);
+  }
+
+  void NoteGone(const std::string& why) {
+    if (!Gone && !HangupSeen) GoneWhy = why;
+    Gone = true;
+  }
+
+  std::string EndCause() const override {
+    if (!GoneWhy.empty()) return GoneWhy;
+    return HangupSeen ? "SIGHUP on the stdio line" : "";
   }
 
   bool Connected() override { return !Ended(); }
@@ -61,6 +79,7 @@ struct StdioTransport : Transport {
   bool InRaw = false;
   termios InTermios{};
   bool Closed = false, Gone = false;
+  std::string GoneWhy;
 };
 
 }  // namespace

@@ -115,6 +115,8 @@ struct ListenTransport : Transport {
       fds.push_back({ListenFd, POLLIN, 0});
   }
   bool DefaultTelnet() const override { return true; }
+  std::string EndCause() const override { return Caller ? Caller->EndCause() : ""; }
+  std::string PeerAddress() const override { return Caller ? Caller->PeerAddress() : ""; }
 
   int ListenFd = -1;
   bool Closed = false;

@@ -46,6 +46,8 @@ struct ScriptTransport : Transport {
   // A hangup step ends the connection once the keys typed before it are read.
   bool Connected() override { return !Closed && !(Runner.HungUp() && Typed.Empty()); }
 
+  std::string EndCause() const override { return Runner.HungUp() ? "the script hung up" : ""; }
+
   void Close() override {
     // The door hung up: the caller is gone and its script with it.
     Closed = true;

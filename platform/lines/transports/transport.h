@@ -4,6 +4,7 @@
 // coding and the virtual modem sit above a transport, never inside one.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <poll.h>
@@ -28,4 +29,9 @@ struct Transport {
   virtual void AddPollFds(std::vector<pollfd>& fds, bool wantWrite) = 0;
   // Network transports speak telnet unless told raw; stdio is raw unless told telnet.
   virtual bool DefaultTelnet() const = 0;
+  // Once the connection has ended: why, for the sysop's log ("the caller
+  // closed the connection"); empty when the transport cannot tell.
+  virtual std::string EndCause() const { return ""; }
+  // The caller's network address ("192.0.2.7:50312"); empty for none.
+  virtual std::string PeerAddress() const { return ""; }
 };
