@@ -41,13 +41,13 @@ struct StdioTransport : Transport {
   }
 
   void NoteGone(const std::string& why) {
-    if (!Gone && !HangupSeen) GoneWhy = why;
+    if (!Gone && !HangupSignalSeen()) GoneWhy = why;
     Gone = true;
   }
 
   std::string EndCause() const override {
     if (!GoneWhy.empty()) return GoneWhy;
-    return HangupSeen ? "SIGHUP on the stdio line" : "";
+    return HangupSignalSeen() ? "SIGHUP on the stdio line" : "";
   }
 
   bool Connected() override { return !Ended(); }
