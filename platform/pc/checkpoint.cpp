@@ -4,6 +4,7 @@
 
 #include "platform/pc/clock.h"
 #include "platform/pc/interrupts.h"
+#include "platform/pc/pic8259.h"
 
 namespace {
 
@@ -23,15 +24,25 @@ constexpr int MaxDeviceSteps = 16;
 
 using RealClock = std::chrono::steady_clock;
 
+struct DeviceStep {
+  DeviceStepProc Proc;
+  bool WhenDue;  // runs only while a device has noted itself due
+};
+
 struct CheckpointState {
   HostPumpProc Pump = nullptr;
   HostSendProc Send = nullptr;
-  DeviceStepProc Steps[MaxDeviceSteps] = {};
+  DeviceStep Steps[MaxDeviceSteps] = {};
   int StepCount = 0;
+  bool EverySteps = false;  // a step that runs at every checkpoint is registered
+  bool DevicesDue = true;
   uint64_t Checkpoints = 0;
   uint64_t Progress = 0;
   int IdleRun = 0;
   int SincePump = 0;
+  // SincePump at which the pump's cadence is next looked at: the count on
+  // the virtual clock, the next clock read on the real one.
+  int NextPumpLook = ClockReadEveryCheckpoints;
   RealClock::time_point LastPump{};
   bool InPump = false;
 };
@@ -44,16 +55,41 @@ bool RunPump(int maxBlockMs) {
   bool happened = State.Pump(maxBlockMs);
   State.InPump = false;
   State.SincePump = 0;
+  State.NextPumpLook = ClockReadEveryCheckpoints;
+  // The host's lines may have something new for their devices.
+  State.DevicesDue = true;
   if (!ClockIsVirtual()) State.LastPump = RealClock::now();
   if (happened) NoteProgress();
   return true;
 }
 
+// Looked at only when SincePump reaches NextPumpLook.
 bool PumpIsDue() {
-  if (ClockIsVirtual()) return State.SincePump >= PumpEveryCheckpoints;
+  if (ClockIsVirtual()) {
+    State.NextPumpLook = PumpEveryCheckpoints;
+    return State.SincePump >= PumpEveryCheckpoints;
+  }
   if (State.SincePump >= PumpEveryCheckpointsRealClock) return true;
-  if (State.SincePump % ClockReadEveryCheckpoints != 0) return false;
+  State.NextPumpLook = State.SincePump + ClockReadEveryCheckpoints;
   return RealClock::now() - State.LastPump >= PumpEveryRealTime;
+}
+
+void StepDevices() {
+  const bool due = State.DevicesDue;
+  State.DevicesDue = false;
+  for (int i = 0; i < State.StepCount; ++i) {
+    if (due || !State.Steps[i].WhenDue) State.Steps[i].Proc();
+  }
+}
+
+void AddStep(DeviceStepProc step, bool whenDue) {
+  if (!step || State.StepCount >= MaxDeviceSteps) return;
+  for (int i = 0; i < State.StepCount; ++i) {
+    if (State.Steps[i].Proc == step) return;
+  }
+  State.Steps[State.StepCount++] = {step, whenDue};
+  if (!whenDue) State.EverySteps = true;
+  State.DevicesDue = true;
 }
 
 }  // namespace
@@ -67,11 +103,15 @@ void SetHostSend(HostSendProc send) {
 }
 
 void AddDeviceStep(DeviceStepProc step) {
-  if (!step || State.StepCount >= MaxDeviceSteps) return;
-  for (int i = 0; i < State.StepCount; ++i) {
-    if (State.Steps[i] == step) return;
-  }
-  State.Steps[State.StepCount++] = step;
+  AddStep(step, false);
+}
+
+void AddDeviceStepWhenDue(DeviceStepProc step) {
+  AddStep(step, true);
+}
+
+void NoteDeviceDue() {
+  State.DevicesDue = true;
 }
 
 void Checkpoint() {
@@ -79,9 +119,17 @@ void Checkpoint() {
   // The host's own work may touch the machine; the lines it is serving must
   // not be stepped, nor the door's handlers run, from inside it.
   if (State.InPump) return;
+  // Nothing due: no device to step, no pump, no request to deliver. Nothing
+  // can move, so the run of idle checkpoints grows by one.
+  if (!State.DevicesDue && !State.EverySteps && State.SincePump + 1 < State.NextPumpLook &&
+      State.IdleRun < IdleCheckpointRun && !(InterruptsEnabled() && MasterPic.Requested())) {
+    ++State.SincePump;
+    ++State.IdleRun;
+    return;
+  }
   uint64_t progressBefore = State.Progress;
 
-  for (int i = 0; i < State.StepCount; ++i) State.Steps[i]();
+  if (State.DevicesDue || State.EverySteps) StepDevices();
 
   ++State.SincePump;
   if (State.IdleRun >= IdleCheckpointRun) {
@@ -93,10 +141,10 @@ void Checkpoint() {
       ClockAdvance(IdleVirtualStepMs);
       State.IdleRun = 0;
     }
-  } else if (PumpIsDue()) {
+  } else if (State.SincePump >= State.NextPumpLook && PumpIsDue()) {
     RunPump(0);
   }
-  DeliverInterrupts();
+  if (InterruptsEnabled() && MasterPic.Requested()) DeliverInterrupts();
 
   if (State.Progress == progressBefore) {
     ++State.IdleRun;
@@ -108,7 +156,10 @@ void Checkpoint() {
 void CheckpointBeforeHostCall() {
   Checkpoint();
   State.IdleRun = 0;
-  if (State.Send && !State.InPump && InterruptHandlerDepth() == 0) State.Send();
+  if (State.Send && !State.InPump && InterruptHandlerDepth() == 0) {
+    State.Send();
+    State.DevicesDue = true;  // a write may have found the caller gone
+  }
 }
 
 void NoteProgress() {

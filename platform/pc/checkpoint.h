@@ -19,10 +19,17 @@ void SetHostPump(HostPumpProc pump);
 using HostSendProc = void (*)();
 void SetHostSend(HostSendProc send);
 
-// Device models that need stepping at each checkpoint register here
-// (the UARTs do; the order of registration is the order of stepping).
+// Device models that need stepping at each checkpoint register here (the
+// order of registration is the order of stepping).
 using DeviceStepProc = void (*)();
 void AddDeviceStep(DeviceStepProc step);
+// A device that knows when it has work (the UARTs, the machine's stop)
+// registers here instead: its step runs only at a checkpoint after
+// NoteDeviceDue, and after every host pump (the host's lines may have
+// changed). A step that leaves work undone notes itself due again. So a
+// checkpoint with nothing to do steps nothing.
+void AddDeviceStepWhenDue(DeviceStepProc step);
+void NoteDeviceDue();
 
 void Checkpoint();
 
