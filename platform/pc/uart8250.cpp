@@ -174,7 +174,11 @@ uint8_t Uart8250::Read(uint8_t offset) {
       Lsr &= ~ErrorBits;
       break;
     case 6:
-      cleared = FollowModemInputs(*this) || (Msr & MsrDeltas) != 0;
+      // A line that tells its changes has none since the last step, which
+      // followed its inputs: MSR is current without asking it again.
+      cleared = ((!Line || !Line->TellsChanges || Line->Changed || !Settled) &&
+                 FollowModemInputs(*this)) ||
+                (Msr & MsrDeltas) != 0;
       value = Msr;
       Msr &= MsrLevels;
       break;
