@@ -1,5 +1,6 @@
 #include "platform/pc/checkpoint.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/pc/clock.h"
@@ -36,7 +37,6 @@ struct CheckpointState {
   int StepCount = 0;
   bool EverySteps = false;  // a step that runs at every checkpoint is registered
   bool DevicesDue = true;
-  uint64_t Checkpoints = 0;
   uint64_t Progress = 0;
   int IdleRun = 0;
   int SincePump = 0;
@@ -45,12 +45,43 @@ struct CheckpointState {
   int NextPumpLook = ClockReadEveryCheckpoints;
   RealClock::time_point LastPump{};
   bool InPump = false;
+  // Checkpoints.Left as last set: the difference is the checkpoints that
+  // have only counted since, not yet added to SincePump and IdleRun.
+  int LeftSet = 0;
 };
 
 CheckpointState State;
 
+// Adds the checkpoints that only counted to the runs they are part of.
+void CountQuietOnes() {
+  const int quiet = State.LeftSet - Checkpoints.Left;
+  State.SincePump += quiet;
+  State.IdleRun += quiet;
+  State.LeftSet = Checkpoints.Left;
+}
+
+// The next checkpoint does the whole work.
+void DueNow() {
+  CountQuietOnes();
+  Checkpoints.Left = State.LeftSet = 0;
+}
+
+// How many checkpoints from now the next may have something due: each one
+// before it would only add to SincePump and IdleRun.
+void SetQuietRun() {
+  CountQuietOnes();
+  int quiet = 0;
+  if (!State.DevicesDue && !State.EverySteps && !State.InPump &&
+      !(InterruptsEnabled() && MasterPic.Requested())) {
+    quiet = std::min(State.NextPumpLook - State.SincePump - 1, IdleCheckpointRun - State.IdleRun);
+    if (quiet < 0) quiet = 0;
+  }
+  Checkpoints.Left = State.LeftSet = quiet + 1;
+}
+
 bool RunPump(int maxBlockMs) {
   if (!State.Pump || State.InPump || InterruptHandlerDepth() > 0) return false;
+  DueNow();
   State.InPump = true;
   bool happened = State.Pump(maxBlockMs);
   State.InPump = false;
@@ -89,7 +120,7 @@ void AddStep(DeviceStepProc step, bool whenDue) {
   }
   State.Steps[State.StepCount++] = {step, whenDue};
   if (!whenDue) State.EverySteps = true;
-  State.DevicesDue = true;
+  NoteDeviceDue();
 }
 
 }  // namespace
@@ -112,21 +143,22 @@ void AddDeviceStepWhenDue(DeviceStepProc step) {
 
 void NoteDeviceDue() {
   State.DevicesDue = true;
+  DueNow();
 }
 
-void Checkpoint() {
-  ++State.Checkpoints;
+void NoteInterruptMayBeDue() {
+  DueNow();
+}
+
+CheckpointCounter Checkpoints;
+
+void CheckpointDue() {
+  // This one is not among those that only counted.
+  ++Checkpoints.Left;
+  DueNow();
   // The host's own work may touch the machine; the lines it is serving must
   // not be stepped, nor the door's handlers run, from inside it.
   if (State.InPump) return;
-  // Nothing due: no device to step, no pump, no request to deliver. Nothing
-  // can move, so the run of idle checkpoints grows by one.
-  if (!State.DevicesDue && !State.EverySteps && State.SincePump + 1 < State.NextPumpLook &&
-      State.IdleRun < IdleCheckpointRun && !(InterruptsEnabled() && MasterPic.Requested())) {
-    ++State.SincePump;
-    ++State.IdleRun;
-    return;
-  }
   uint64_t progressBefore = State.Progress;
 
   if (State.DevicesDue || State.EverySteps) StepDevices();
@@ -146,37 +178,44 @@ void Checkpoint() {
   }
   if (InterruptsEnabled() && MasterPic.Requested()) DeliverInterrupts();
 
+  // Handlers' checkpoints may have only counted.
+  CountQuietOnes();
   if (State.Progress == progressBefore) {
     ++State.IdleRun;
   } else {
     State.IdleRun = 0;
   }
+  SetQuietRun();
 }
 
 void CheckpointBeforeHostCall() {
   Checkpoint();
+  CountQuietOnes();
   State.IdleRun = 0;
   if (State.Send && !State.InPump && InterruptHandlerDepth() == 0) {
     State.Send();
-    State.DevicesDue = true;  // a write may have found the caller gone
+    NoteDeviceDue();  // a write may have found the caller gone
   }
 }
 
 void NoteProgress() {
+  CountQuietOnes();
   ++State.Progress;
   State.IdleRun = 0;
 }
 
 void NoteWaited() {
+  CountQuietOnes();
   State.IdleRun = 0;
 }
 
 void KeepAwake() {
+  CountQuietOnes();
   State.IdleRun = 0;
 }
 
 uint64_t CheckpointCount() {
-  return State.Checkpoints;
+  return Checkpoints.Count;
 }
 uint64_t ProgressCount() {
   return State.Progress;
@@ -188,4 +227,5 @@ bool PumpHostNow(int maxBlockMs) {
 
 void ResetCheckpoints() {
   State = CheckpointState{};
+  Checkpoints = CheckpointCounter{};
 }

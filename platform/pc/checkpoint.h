@@ -30,8 +30,29 @@ void AddDeviceStep(DeviceStepProc step);
 // checkpoint with nothing to do steps nothing.
 void AddDeviceStepWhenDue(DeviceStepProc step);
 void NoteDeviceDue();
+// An interrupt may have become deliverable (a request latched, the mask or
+// the in-service bits changed, the interrupt flag set): the next
+// checkpoint looks.
+void NoteInterruptMayBeDue();
 
-void Checkpoint();
+// The checkpoint's own state that every call touches: the count, and how
+// many checkpoints from now the next one may have something due (a device
+// step, a host pump, the idle run's end, an interrupt). Until then a
+// checkpoint only counts; what may make one due sooner (NoteDeviceDue, a
+// request at the 8259, the interrupt flag set, progress) brings it forward.
+struct CheckpointCounter {
+  uint64_t Count = 0;
+  int Left = 0;
+};
+extern CheckpointCounter Checkpoints;
+// The checkpoint with something (maybe) due.
+void CheckpointDue();
+
+inline void Checkpoint() {
+  ++Checkpoints.Count;
+  if (--Checkpoints.Left > 0) return;
+  CheckpointDue();
+}
 
 // The checkpoint of a call that blocks on the host (a DOS file call). A real
 // UART goes on sending while the disk works; here the call holds the only
