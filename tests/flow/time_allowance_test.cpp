@@ -40,6 +40,9 @@ TEST(TimeAllowance, AcrossMidnight) {
   ClockFromTo(Hms(23, 59, 30), Hms(0, 0, 45));
   EXPECT_EQ(ElapsedSeconds(DoorState.StartTime), 75);
   EXPECT_EQ(ElapsedMinutes(), 1);
+  // The longest span the clock can tell: a day less a second.
+  ClockFromTo(Hms(10, 0, 0), Hms(9, 59, 59));
+  EXPECT_EQ(ElapsedSeconds(DoorState.StartTime), 86399);
 }
 
 TEST(TimeAllowance, OutOfTimeAtTwoMinutesLeft) {
