@@ -205,7 +205,7 @@ bool TtyLine::WriteWaiting() {
   return true;
 }
 
-bool TtyLine::Pump() {
+bool TtyLine::Pump(bool) {
   Changed = true;
   if (Fd < 0 || Gone) return false;
   int64_t nowMs = ClockMillis();

@@ -46,7 +46,7 @@ struct TtyLine : HostLine {
   void SetModemOutputs(uint8_t mcr) override;
   void SetFraming(uint16_t divisor, uint8_t lcr) override;
 
-  bool Pump() override;
+  bool Pump(bool waiting) override;
   void AddPollFds(std::vector<pollfd>& fds) override;
   int64_t NextDeadlineMs() override;
   std::string DropCause() const override;

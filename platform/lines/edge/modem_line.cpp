@@ -161,7 +161,7 @@ bool ModemLine::WriteWaiting() {
   return true;
 }
 
-bool ModemLine::Pump() {
+bool ModemLine::Pump(bool waiting) {
   Changed = true;
   bool moved = false;
   int64_t nowMs = ClockMillis();
@@ -176,8 +176,7 @@ bool ModemLine::Pump() {
   }
   if (!Ended && Live && ReadSome()) moved = true;
   if (!Ended && !Wire.Empty() &&
-      (HostPumpWaiting() || Wire.Size() >= WriteBatch ||
-       nowMs - WirePendingSinceMs >= WriteDelayMs) &&
+      (waiting || Wire.Size() >= WriteBatch || nowMs - WirePendingSinceMs >= WriteDelayMs) &&
       WriteWaiting())
     moved = true;
   if (!Ended && Live && Stall.Stalled(Wire.Size() >= OutputLimit, nowMs)) {
