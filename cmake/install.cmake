@@ -1,4 +1,4 @@
-# cmake --install: the three programs in bin, the question file in
+# cmake --install: the four programs in bin, the question file in
 # share/games/quorixtg, the man pages, the sysop's docs, and the systemd
 # recipe for hosting the door alone on a telnet port (units, the system user
 # and the list's folder, the node script in libexec/quorixtg). Every file in
@@ -9,16 +9,19 @@ set(QX_STATE_DIR /var/games/quorixtg CACHE PATH "The shared top-ten list's folde
 set(QX_LOG_DIR /var/log/quorixtg CACHE PATH "The sysop's log's folder for the telnet-port service")
 set(QX_SYSTEMD_UNIT_DIR lib/systemd/system CACHE STRING "Where the units go, under the prefix")
 
-install(TARGETS quorixtg quorixtg-questions quorixtg-dropfile
+install(TARGETS quorixtg quorixtg-questions quorixtg-dropfile quorixtg-topten
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/QUORIXTG.DAT DESTINATION ${CMAKE_INSTALL_DATADIR}/games/quorixtg)
+# Its source, with the subject comments that build --subject reads.
+install(FILES ${CMAKE_SOURCE_DIR}/data/questions.txt
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/games/quorixtg)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/sysop.md ${CMAKE_SOURCE_DIR}/docs/questions.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The man pages, their footer naming the project (an empty .Os is the
 # system's name, "BSD" under groff), compressed as Debian keeps them
 # (gzip -n: no name or time in the header, so each build gives the same bytes).
-set(QX_MAN_PAGES quorixtg.6 quorixtg-questions.1 quorixtg-dropfile.1)
+set(QX_MAN_PAGES quorixtg.6 quorixtg-questions.1 quorixtg-dropfile.1 quorixtg-topten.1)
 set(QX_MAN_GZ)
 foreach(page ${QX_MAN_PAGES})
   set(gz ${CMAKE_BINARY_DIR}/man/${page}.gz)
@@ -36,11 +39,12 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${QX_MAN_GZ})
 # Everything `cmake --install` takes, for a build that makes only that.
 add_custom_target(installable DEPENDS quorixtg quorixtg-questions quorixtg-dropfile
-                                      questions_dat man_pages)
+                                      quorixtg-topten questions_dat man_pages)
 
 # The systemd recipe, filled in at install time from the prefix then in force
 # (DESTDIR, as a package build gives it, is not part of the paths named),
-# in a folder of that install's own, so that installs at once do not mix.
+# in a folder of that install's own (removed after), so that installs at
+# once do not mix.
 set(QX_TEMPLATED ${CMAKE_BINARY_DIR}/installed-systemd)
 file(GLOB QX_UNITS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/systemd/*.socket
      ${CMAKE_SOURCE_DIR}/systemd/*.service ${CMAKE_SOURCE_DIR}/systemd/*.timer)
@@ -71,6 +75,7 @@ install(CODE "
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/\${kind}.d\" TYPE FILE
          RENAME quorixtg.conf FILES \"\${dir}/quorixtg.\${kind}\")
   endforeach()
+  file(REMOVE_RECURSE \"\${dir}\")
 ")
 
 if(QX_TESTS)

@@ -96,7 +96,7 @@ void StartUp() {
   }
   DoorState.BulletinExt = TopTenExtension();
   CheckBulletinPath();
-  DoorState.GameTitle = ">>>>>>> QUORIX TRIVIA FOR MORVANE BBS <<<<<<";
+  DoorState.GameTitle = GameTitleText;
   DoorState.UsageLine = "QUORIXTG /L /P C:\\MV\\DISPLAY\\DORBUL1";
   BindSharedTextFile(DoorInfoFile, DoorState.DoorFileName);
   BindSharedTextFile(TopTenFile, DoorState.BulletinBase + DoorState.BulletinExt);

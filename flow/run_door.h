@@ -3,6 +3,9 @@
 #include "flow/short_text.h"
 #include "sharefile/shared_text_file.h"
 
+// The title line of the door's screens and files.
+inline constexpr const char* GameTitleText = ">>>>>>> QUORIX TRIVIA FOR MORVANE BBS <<<<<<";
+
 void RunDoor();
 void ShowBanner();
 void DoorExitStep();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "flow/short_text.h"
+#include "game/bulletin_files.h"
 
 extern ShortText<255> TopTenEntries[11];  // places 1..10
 extern uint8_t TopTenPercents[11];
@@ -48,6 +49,9 @@ uint16_t ReadTopTenFile();
 // then: never over a list another node has just put in place, which is
 // read instead). 0 when there is a list to show.
 uint16_t ReadOrCreateTopTenFile();
+// The update lock held: the title, the heading and the ten places written
+// as the top-ten file and its colour bulletin.
+BulletinPairPut PutTopTenFiles();
 // The places as the top-ten file holds them now (a missing file: every
 // place the placeholder). False, with the places as they were, when the
 // file is there but cannot be read.

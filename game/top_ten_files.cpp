@@ -3,101 +3,19 @@
 // Other nodes may update the list while this caller plays, so the update
 // takes the list as it stands in the file, under the update lock. Each file
 // is written whole to a temporary file beside it and only then put in its
-// place, so that readers see the old file or the new one, never a part.
+// place (game/bulletin_files.h), so that readers see the old file or the
+// new one, never a part.
 #include <string>
 
 #include "flow/door_state.h"
 #include "flow/run_door.h"
-#include "game/game_text.h"
+#include "game/bulletin_files.h"
 #include "game/question_loop.h"
 #include "game/top_ten.h"
 #include "platform/dos/files.h"
 #include "platform/dos/sysop_log.h"
-#include "platform/pc/random.h"
 
 namespace {
-
-constexpr char Escape = 0x1B;
-
-ShortText<255> ListLine(int line) {
-  if (line == 1) return DoorState.GameTitle;
-  if (line == 2) return TopTenHeading;
-  return TopTenEntries[line - 2];
-}
-
-// The twelve lines, plain or each in a colour drawn afresh; false when any
-// write failed.
-bool WriteListLines(bool colour) {
-  bool whole = true;
-  for (int line = 1; line <= 12; ++line) {
-    if (colour) {
-      ShortText<255> start;
-      start.Append(Escape);
-      start.Append("[" + IntToText(int32_t(31 + Random(6))) + ";40;1m");
-      whole = WriteText(TopTenFile, start) == 0 && whole;
-    }
-    whole = WriteText(TopTenFile, ListLine(line)) == 0 && whole;
-    if (colour) {
-      ShortText<255> end;
-      end.Append(Escape);
-      end.Append("[0;40m");
-      whole = WriteText(TopTenFile, end) == 0 && whole;
-    }
-    whole = WriteLineEnd(TopTenFile) == 0 && whole;
-  }
-  return whole;
-}
-
-ShortText<255> NameWith(const char* ext) {
-  return DoorState.BulletinBase + ext;
-}
-
-// The first failing call of the update, for the sysop's log.
-std::string StoreFailure;
-
-// False, with the call noted when it is the first to fail, unless status is 0.
-bool Succeeded(uint16_t status, const char* call, const std::string& name) {
-  if (status != 0 && StoreFailure.empty()) {
-    StoreFailure = FileFailureText(call, name.c_str(), status);
-  }
-  return status == 0;
-}
-
-// What stopped the update: the DOS layer's first failure (a write cut
-// short), else the first call that failed.
-std::string StoreFailureText() {
-  const std::string held = FirstHeldFileFailure();
-  return held.empty() ? StoreFailure : held;
-}
-
-// Writes one of the two files whole to its temporary file beside it; false
-// when it could not, with nothing left under the temporary name.
-bool WriteTemporary(const char* tempExt, bool colour) {
-  const std::string temp = NameWith(tempExt).Str();
-  // What a killed node left under the temporary name goes first (a link as
-  // a link); the new file is then made only where nothing is, so that no
-  // file planted there is written through or put in the list's place.
-  DosDelete(temp.c_str());
-  BindSharedTextFile(TopTenFile, NameWith(tempExt));
-  if (!Succeeded(RewriteNewTextFile(TopTenFile), "create", temp)) return false;
-  bool whole = WriteListLines(colour) && Succeeded(CommitTextFile(TopTenFile), "flush", temp);
-  whole = Succeeded(CloseTextFile(TopTenFile), "close", temp) && whole;
-  if (!whole) DosDelete(temp.c_str());
-  return whole;
-}
-
-// Puts a written temporary file in the place of the file with ext, in one
-// step; false, with the temporary file gone, when it cannot. A link a
-// sysop made at the name stays and leads to the new file.
-bool PutInPlace(const char* tempExt, const char* ext) {
-  DoorState.BulletinExt = ext;
-  const std::string temp = NameWith(tempExt).Str();
-  const uint16_t status =
-      DosReplace(temp.c_str(), NameWith(ext).Str().c_str(), DosLinkRule::Trusted);
-  if (Succeeded(status, ("rename " + temp + " over").c_str(), NameWith(ext).Str())) return true;
-  DosDelete(temp.c_str());
-  return false;
-}
 
 constexpr const char* PushedOutWhy = "the list filled with better scores meanwhile";
 
@@ -111,28 +29,16 @@ const char* StoreEntry(const ShortText<255>& entry, uint8_t percent) {
   TopTenEntries[10] = entry;
   TopTenPercents[10] = percent;
   SortTopTen();
-  if (!WriteTemporary(".$TT", false)) return "the list could not be written";
-  // Both files are written before either is put in place, and then put in
-  // place one right after the other: the colour copy lags the list when it
-  // could not be written or put in place (said in the log), or for a node
-  // killed between the two steps, until the next update.
-  HoldFileFailures(true);
-  StoreFailure.clear();
-  const bool bulletin = WriteTemporary(".$CL", true);
-  const std::string bulletinFailure = StoreFailureText();
-  if (!PutInPlace(".$TT", TopTenExtension())) {
-    if (bulletin) DosDelete(NameWith(".$CL").Str().c_str());
-    return "the list could not be written";
-  }
-  if (!bulletin) {
-    LogColourCopyBehind(NameWith(".CLR").Str(), bulletinFailure);
-  } else if (!PutInPlace(".$CL", ".CLR")) {
-    LogColourCopyBehind(NameWith(".CLR").Str(), StoreFailureText());
-  }
-  return nullptr;
+  return PutTopTenFiles().Plain ? nullptr : "the list could not be written";
 }
 
 }  // namespace
+
+BulletinPairPut PutTopTenFiles() {
+  ShortText<255> lines[12] = {DoorState.GameTitle, TopTenHeading};
+  for (int k = 1; k <= 10; ++k) lines[k + 1] = TopTenEntries[k];
+  return PutBulletinPair({".$TT", TopTenExtension(), ".$CL", ".CLR"}, lines, 12);
+}
 
 bool TakeCurrentTopTen() {
   ShortText<255> entries[11];
@@ -165,7 +71,7 @@ TopTenStore WriteTopTenFiles() {
   // line rather than lines of their own.
   NoteTopTenPending(entry.Str());
   HoldFileFailures(true);
-  StoreFailure.clear();
+  ClearBulletinFailure();
   uint16_t lock = NoHandle;
   const uint16_t lockStatus = TopTenUsable ? TakeTopTenLock(lock) : uint16_t(DosPathNotFound);
   if (!TopTenUsable) why = "the /P base cannot name the list";
@@ -175,7 +81,7 @@ TopTenStore WriteTopTenFiles() {
     ReleaseTopTenLock(lock);
   }
   std::string detail = why ? why : "";
-  const std::string failure = StoreFailureText();
+  const std::string failure = BulletinFailureText();
   if (why && !failure.empty()) detail += ": " + failure;
   HoldFileFailures(false);
   BindSharedTextFile(TopTenFile, TopTenFileName());

@@ -1,5 +1,6 @@
-// Create-new, the deletion of a link, and lock files: what guards the
-// files that other processes share, at every DOS version.
+// Create-new, the deletion of a link, links under the trust rule, and lock
+// files: what guards the files that other processes share, at every DOS
+// version.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -72,6 +73,49 @@ TEST_P(Guards, DeletingALinkRemovesOnlyTheLink) {
     EXPECT_NE(lstat(tree.Path(link).c_str(), &st), 0) << link;
   EXPECT_EQ(tree.Read("DATA.DAT"), "data");
   EXPECT_TRUE(tree.Exists("DIR"));
+}
+
+// Links this user made, under the trust rule: followed to what they lead
+// to, and kept by a replace; a loop of links is refused, not followed for
+// ever.
+TEST_P(Guards, TrustedLinksLeadToTheirFilesAndStayLinks) {
+  symlink(tree.Path("LOOP.DAT").c_str(), tree.Path("LOOP.DAT").c_str());
+  struct Case {
+    const char* Name;
+    uint16_t Want;
+  } cases[] = {
+      {"G:\\DATA.DAT", DosOk},
+      {"G:\\LINK.DAT", DosOk},
+      {"G:\\DANGLE.DAT", DosFileNotFound},
+      {"G:\\TODIR.DAT", DosAccessDenied},
+      {"G:\\LOOP.DAT", DosAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    uint16_t handle = 0xFFFF, done = 0;
+    char buffer[8] = {};
+    EXPECT_EQ(DosOpen(c.Name, 0x40, handle, DosLinkRule::Trusted), c.Want);
+    if (c.Want != DosOk) continue;
+    EXPECT_EQ(DosRead(handle, buffer, sizeof buffer, done), DosOk);
+    EXPECT_EQ(std::string(buffer, done), "data");
+    DosClose(handle);
+  }
+  // A create-new through a dangling link makes the file it leads to.
+  uint16_t handle = 0xFFFF, done = 0;
+  ASSERT_EQ(DosCreateNew("G:\\DANGLE.DAT", 0, handle, DosLinkRule::Trusted), DosOk);
+  EXPECT_EQ(DosWrite(handle, "made", 4, done), DosOk);
+  DosClose(handle);
+  EXPECT_EQ(tree.Read("GONE.DAT"), "made");
+  // A replace puts the new file where the link leads, with the old mode.
+  chmod(tree.Path("DATA.DAT").c_str(), 0604);
+  tree.Write("NEW.DAT", "new");
+  ASSERT_EQ(DosReplace("G:\\NEW.DAT", "G:\\LINK.DAT", DosLinkRule::Trusted), DosOk);
+  struct stat st;
+  ASSERT_EQ(lstat(tree.Path("LINK.DAT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(tree.Read("DATA.DAT"), "new");
+  ASSERT_EQ(stat(tree.Path("DATA.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0604u);
 }
 
 TEST_P(Guards, ALockFileIsHeldByOneOpenAtATime) {

@@ -20,20 +20,26 @@ TEST_F(Install, EverythingLandsUnderThePrefixAndWorks) {
       "usr/bin/quorixtg",
       "usr/bin/quorixtg-questions",
       "usr/bin/quorixtg-dropfile",
+      "usr/bin/quorixtg-topten",
       "usr/share/games/quorixtg/QUORIXTG.DAT",
+      "usr/share/games/quorixtg/questions.txt",
       "usr/share/man/man6/quorixtg.6.gz",
       "usr/share/man/man1/quorixtg-questions.1.gz",
       "usr/share/man/man1/quorixtg-dropfile.1.gz",
+      "usr/share/man/man1/quorixtg-topten.1.gz",
       "usr/share/doc/quorixtg/sysop.md",
       "usr/share/doc/quorixtg/questions.md",
       "usr/lib/systemd/system/quorixtg-telnet.socket",
       "usr/lib/systemd/system/quorixtg-telnet@.service",
+      "usr/lib/systemd/system/quorixtg-topten-archive@.service",
+      "usr/lib/systemd/system/quorixtg-topten-archive@.timer",
       "usr/lib/sysusers.d/quorixtg.conf",
       "usr/lib/tmpfiles.d/quorixtg.conf",
       "usr/libexec/quorixtg/quorixtg-telnet-node",
   };
   for (const char* file : files) EXPECT_TRUE(Temp->Exists(file)) << file;
-  for (const char* tool : {"quorixtg", "quorixtg-questions", "quorixtg-dropfile"}) {
+  for (const char* tool :
+       {"quorixtg", "quorixtg-questions", "quorixtg-dropfile", "quorixtg-topten"}) {
     SCOPED_TRACE(tool);
     EXPECT_EQ(Shell(std::string("usr/bin/") + tool + " --version >out.txt"), 0);
     EXPECT_EQ(Read("out.txt").substr(0, std::string(tool).size() + 5),
@@ -93,6 +99,25 @@ TEST_F(Install, TheRecipeNamesItsPrefixAndPassesSystemdAnalyze) {
                       "/lib/systemd/system/" + unit + " >verify.txt 2>&1"),
                 0)
           << unit << ": " << Read("verify.txt");
+    }
+    // The monthly archive, an instance for the telnet-port doors' list,
+    // naming this prefix's tool.
+    const std::string archive =
+        Read(units.substr(Dir.size() + 1) + "quorixtg-topten-archive@.service");
+    EXPECT_NE(archive.find("ExecStart=" + prefix + "/bin/quorixtg-topten archive %f\n"),
+              std::string::npos)
+        << archive;
+    for (const char* unit :
+         {"quorixtg-topten-archive@.service", "quorixtg-topten-archive@.timer"}) {
+      if (prefix == "/opt/quorixtg") {
+        ASSERT_EQ(Shell("cp " + units + unit + " " + root + "/etc/systemd/system/"), 0);
+      }
+      const std::string instance =
+          std::regex_replace(unit, std::regex("@"), "@var-games-quorixtg-TOPTEN.BBS");
+      EXPECT_EQ(Shell("systemd-analyze verify --man=no --root=" + root + " " + instance +
+                      " >verify.txt 2>&1"),
+                0)
+          << instance << ": " << Read("verify.txt");
     }
     ASSERT_EQ(Shell("systemd-analyze security --offline=yes --man=no --root=" + root +
                     " quorixtg-telnet@.service >security.txt 2>&1"),
