@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "platform/host/com_lines.h"
-#include "platform/host/line_spec.h"
+#include "platform/lines/base/line_spec.h"
+#include "platform/lines/registry/com_lines.h"
 
 namespace {
 
