@@ -468,7 +468,8 @@ std::string MachineUsageText() {
       "A bad machine option, a line that cannot be opened or a script step\n"
       "that waits too long ends the program with exit code 125. SIGHUP,\n"
       "SIGINT and SIGTERM end the run with 128 + the signal's number\n"
-      "(SIGHUP on a stdio line is a lost carrier instead).\n";
+      "(SIGHUP on a stdio line is a lost carrier instead, and after every\n"
+      "line has ended it changes nothing).\n";
   return text;
 }
 

@@ -1,4 +1,5 @@
-// The name prompt's editing rules and the door information file's name line.
+// The name prompt: its editing rules, its loop on the line, and the door
+// information file's name line.
 #include "platform/host/name_prompt.h"
 
 #include "platform/host/core/host_pump.h"
