@@ -59,13 +59,16 @@ bool ModemLine::CanSend() {
 }
 
 void ModemLine::Send(uint8_t byte) {
-  Changed = true;  // the modem may have answered
   // Read by CanSend just now when the line is paced; else as of the last
   // pump, close enough for the modem's guard times.
   int64_t nowMs = ClockMillisLastRead();
   CaptureByte(byte);
   Pace.Sent(nowMs);
+  const bool dataMode = Modem.InDataMode();
   Modem.Send(byte, nowMs);
+  // A byte of data leaves the UART nothing new; a command, an answer or a
+  // change of mode may.
+  if (!dataMode || !Modem.InDataMode() || !Modem.ToUart.empty()) Changed = true;
   TakeModemOutput(nowMs);
 }
 
