@@ -17,7 +17,7 @@ struct ScriptTransport;
 
 struct ScriptCallerAgent : HostAgent {
   explicit ScriptCallerAgent(ScriptTransport& owner) : Owner(owner) {}
-  bool Pump() override;
+  bool Pump(bool waiting) override;
   int64_t NextDeadlineMs() override;
   ScriptTransport& Owner;
 };
@@ -68,7 +68,7 @@ struct ScriptTransport : Transport {
   bool Closed = false;
 };
 
-bool ScriptCallerAgent::Pump() {
+bool ScriptCallerAgent::Pump(bool) {
   ScriptTransport& t = Owner;
   if (t.Closed) return false;
   t.Keys.clear();
