@@ -96,3 +96,10 @@ std::unique_ptr<Transport> MakeScriptTransport(std::vector<ScriptStep> steps,
 std::unique_ptr<Transport> MakeScriptTransport(std::vector<ScriptStep> steps) {
   return MakeScriptTransport(std::move(steps), "caller script");
 }
+
+std::unique_ptr<Transport> OpenScriptTransport(const std::string& path, std::string& error) {
+  std::vector<ScriptStep> steps;
+  if (!ParseScript(path, steps, error) || !CheckScriptSide(steps, true, path, error))
+    return nullptr;
+  return MakeScriptTransport(std::move(steps), path);
+}
