@@ -5,7 +5,7 @@
 // node's update halfway and no reader sees a part of a file.
 #include <cstdint>
 
-#include "flow/short_text.h"
+#include "base/short_text.h"
 #include "topten/hall_of_fame.h"
 
 enum class ListChange : uint8_t {

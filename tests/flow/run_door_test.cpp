@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/door_state.h"
+#include "base/door_state.h"
 #include "flow/run_door.h"
 #include "game/question_loop.h"
 #include "node_fixture.h"

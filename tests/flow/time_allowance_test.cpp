@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "flow/door_state.h"
-#include "flow/run_door.h"
+#include "base/door_clock.h"
+#include "base/door_state.h"
 #include "flow/time_allowance.h"
-#include "flow/time_report.h"
+#include "game/door_files.h"
+#include "game/time_report.h"
 #include "node_fixture.h"
 #include "platform/console/screen.h"
 #include "platform/console/screen_text.h"

@@ -4,8 +4,8 @@
 
 #include <regex>
 
-#include "flow/door_state.h"
-#include "flow/run_door.h"
+#include "base/door_state.h"
+#include "game/door_files.h"
 #include "game/game_text.h"
 #include "game/top_ten.h"
 #include "game_fixture.h"

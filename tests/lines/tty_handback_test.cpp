@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/host/line_tty.h"
+#include "platform/lines/edge/line_tty.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine_reset.h"
 #include "tests/lines/line_harness.h"
@@ -86,7 +86,7 @@ TEST_F(TtyHandbackTest, LineShutAfterTheDoorsRateOrAStall) {
       for (int ms = 0; ms < 100000 && (line->ModemInputs() & 0x80); ++ms) {
         if (line->CanSend()) line->Send('z');
         ClockAdvance(1);
-        line->Pump();
+        line->Pump(false);
       }
       ASSERT_EQ(line->ModemInputs() & 0x80, 0);
     } else {

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <string>
 
-#include "flow/time_allowance.h"
+#include "base/door_clock.h"
 #include "platform/pc/delay.h"
 #include "serial/carrier.h"
 #include "serial/interrupt_service.h"

@@ -1,0 +1,52 @@
+#pragma once
+// The host side of the machine, pumped at every checkpoint: the COM lines,
+// the local terminal, the scripts. Each part is a HostAgent.
+#include <cstdint>
+#include <vector>
+
+#include <poll.h>
+
+struct HostAgent {
+  virtual ~HostAgent() = default;
+  // Work that does not block: read what is there, write what waits, run
+  // what is due. True when anything happened. waiting: the machine has
+  // nothing to do but wait (for a key, a caller's byte, a deadline), so
+  // output held back goes now.
+  virtual bool Pump(bool waiting) = 0;
+  // Descriptors to wait on while the machine is idle.
+  virtual void AddPollFds(std::vector<pollfd>& fds) { (void)fds; }
+  // The clock time (ClockMillis) at which the agent next has something to
+  // do without any input (a script step, a guard time, a paced byte); -1 for none.
+  virtual int64_t NextDeadlineMs() { return -1; }
+  // Work for the sysop's eye rather than a caller's (the local screen): such
+  // agents are pumped after every other, so a caller's bytes go out first.
+  virtual bool ForTheSysop() const { return false; }
+  // Write what waits for the caller now, if the peer takes it; nothing else.
+  virtual void SendHeld() {}
+};
+
+// The earlier of two clock times, -1 standing for none (as NextDeadlineMs
+// gives it): the one rule by which a line and the pump take the nearest.
+inline int64_t EarlierDeadline(int64_t a, int64_t b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return a < b ? a : b;
+}
+
+void AddHostAgent(HostAgent* agent);
+void RemoveHostAgent(HostAgent* agent);
+
+// The machine's host pump (given to SetHostPump): pumps every agent; with
+// maxBlockMs > 0 and nothing done, blocks in poll() on the agents'
+// descriptors (real clock) or lets virtual time pass up to the next deadline
+// (virtual clock), at most maxBlockMs.
+bool HostPump(int maxBlockMs);
+// The machine is about to block on the host (given to SetHostSend): every
+// line writes what it holds for its caller, reading and waiting for nothing.
+void HostSendHeld();
+// The host pump is running.
+bool HostPumpBusy();
+
+// True inside a pump that may block: the machine has nothing to do but wait
+// (for a key, a caller's byte, a deadline), so output held back goes now.
+bool HostPumpWaiting();
