@@ -9,7 +9,7 @@
 #include "platform/console/dos_output.h"
 #include "platform/console/screen.h"
 #include "platform/console/screen_text.h"
-#include "platform/host/key_decoder.h"
+#include "platform/localterm/key_decoder.h"
 
 namespace {
 

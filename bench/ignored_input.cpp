@@ -8,12 +8,12 @@
 #include <string>
 #include <thread>
 
+#include "base/door_state.h"
 #include "bench/support/tcp_peer.h"
 #include "flow/door_information.h"
-#include "flow/door_state.h"
 #include "game/question_loop.h"
-#include "platform/host/com_lines.h"
-#include "platform/host/host_pump.h"
+#include "platform/host/core/host_pump.h"
+#include "platform/lines/registry/com_lines.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/machine_reset.h"
 #include "serial/port_table.h"

@@ -27,8 +27,8 @@
 #include "bench/support/door_nodes.h"
 #include "platform/console/keyboard.h"
 #include "platform/dos/system.h"
-#include "platform/host/host_pump.h"
-#include "platform/host/local_terminal.h"
+#include "platform/host/core/host_pump.h"
+#include "platform/localterm/local_terminal.h"
 #include "platform/pc/checkpoint.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "bench/support/com1_service.h"
 #include "bench/support/tcp_peer.h"
-#include "platform/host/com_lines.h"
-#include "platform/host/host_pump.h"
+#include "platform/host/core/host_pump.h"
+#include "platform/lines/registry/com_lines.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/io_bus.h"

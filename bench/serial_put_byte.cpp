@@ -13,7 +13,7 @@
 
 #include "bench/support/tcp_peer.h"
 #include "platform/dos/exit.h"
-#include "platform/host/host_pump.h"
+#include "platform/host/core/host_pump.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/machine_reset.h"
 #include "serial/interrupt_service.h"

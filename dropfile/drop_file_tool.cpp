@@ -68,13 +68,16 @@ int RunDropFileTool(int argc, char** argv, std::ostream& out, std::ostream& err)
   DropFormat format;
   if (formatGiven && !DropFormatFromWord(formatText, format)) {
     err << "quorixtg-dropfile: unknown format " << formatText
-              << "; give --format=" << DropFormatWords() << "\n";
+        << "; give --format=" << DropFormatWords() << "\n";
     return 2;
   }
   CallerInfo info;
   std::string error;
   if (!ReadCallerFromDropFile(input, formatGiven ? &format : nullptr, choice, info, format,
                               error)) {
+    // The door takes no --format; here it is the way out.
+    if (!formatGiven && error.find("tells its format") != std::string::npos)
+      error += "; give --format=" + DropFormatWords();
     err << "quorixtg-dropfile: " << input << ": " << error << "\n";
     return 1;
   }

@@ -36,8 +36,7 @@ bool ReadCallerFromDropFile(const std::string& path, const DropFormat* forced, N
   if (forced) {
     format = *forced;
   } else if (!DropFormatFromName(found, format) && !DropFormatFromContent(bytes, format)) {
-    error =
-        "neither its name nor what it holds tells its format; give --format=" + DropFormatWords();
+    error = "neither its name nor what it holds tells its format";
     return false;
   }
   if (!ReadDropBytes(format, bytes, info, error)) return false;

@@ -2,9 +2,9 @@
 // start-up, when the base is known and the drives are mapped.
 #include <string>
 
+#include "base/door_state.h"
 #include "flow/bulletin_path.h"
 #include "flow/command_line.h"
-#include "flow/door_state.h"
 #include "game/top_ten.h"
 #include "platform/dos/files.h"
 #include "platform/dos/standard_error.h"

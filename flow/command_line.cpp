@@ -1,7 +1,7 @@
 #include <string>
 
+#include "base/door_state.h"
 #include "flow/command_line.h"
-#include "flow/door_state.h"
 #include "platform/dos/params.h"
 
 namespace {

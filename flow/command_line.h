@@ -2,7 +2,7 @@
 // The door's command line.
 #include <string>
 
-#include "flow/short_text.h"
+#include "base/short_text.h"
 
 // Reading the command line into DoorState (LocalMode, BulletinBase).
 void ReadCommandLine();

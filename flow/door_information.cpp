@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "flow/door_state.h"
-#include "flow/number_text.h"
-#include "flow/run_door.h"
+#include "base/door_state.h"
+#include "base/number_text.h"
+#include "game/door_files.h"
 #include "platform/console/screen.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/find.h"

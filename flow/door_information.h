@@ -3,7 +3,7 @@
 // and for a remote caller opening the port.
 #include <cstdint>
 
-#include "flow/short_text.h"
+#include "base/short_text.h"
 
 // The first of the names the host may leave the caller's data under.
 constexpr const char* DoorInformationName = "MVDOORS.DAT";

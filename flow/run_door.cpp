@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "base/door_clock.h"
+#include "base/door_state.h"
 #include "flow/bulletin_path.h"
 #include "flow/command_line.h"
 #include "flow/door_information.h"
-#include "flow/door_state.h"
 #include "flow/status_line.h"
 #include "flow/time_allowance.h"
+#include "game/door_files.h"
 #include "game/question_loop.h"
 #include "game/top_ten.h"
 #include "platform/console/keyboard.h"

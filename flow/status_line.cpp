@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "flow/caller_name.h"
-#include "flow/door_state.h"
+#include "base/caller_name.h"
+#include "base/door_state.h"
 #include "platform/console/adapter.h"
 #include "platform/console/screen.h"
 

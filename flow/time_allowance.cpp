@@ -2,15 +2,12 @@
 
 #include <string_view>
 
-#include "flow/door_information.h"
-#include "flow/number_text.h"
-#include "flow/run_door.h"
+#include "base/door_state.h"
+#include "base/number_text.h"
+#include "game/door_files.h"
 #include "platform/dos/exit.h"
-#include "platform/dos/system.h"
 
 namespace {
-
-constexpr int32_t SecondsPerDay = 86400;
 
 // One line of the limits file: level, comma, minutes. True with the minutes
 // when the level is the caller's and both numbers read.
@@ -29,29 +26,6 @@ bool MinutesForLevel(const ShortText<255>& line, int16_t level, int16_t& minutes
 }
 
 }  // namespace
-
-SecondsOfDay SecondsOfDayNow() {
-  DosTime now = DosGetTime();
-  return now.Hour * 3600 + now.Minute * 60 + now.Second;
-}
-
-int32_t ElapsedSeconds(SecondsOfDay since) {
-  int32_t elapsed = SecondsOfDayNow() - since;
-  if (elapsed < 0) elapsed += SecondsPerDay;
-  return elapsed;
-}
-
-int16_t ElapsedMinutes() {
-  return static_cast<int16_t>(ElapsedSeconds(DoorState.StartTime) / 60);
-}
-
-int16_t MinutesLeft() {
-  return static_cast<int16_t>(DoorState.MinutesAllowed - ElapsedMinutes());
-}
-
-bool TimeRunsShort() {
-  return MinutesLeft() <= MinutesLeftToStop;
-}
 
 void LookUpTimeLimit() {
   if (ResetTextFile(LimitsFile) != 0) {

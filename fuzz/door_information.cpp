@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string>
 
+#include "base/door_state.h"
 #include "flow/door_information.h"
-#include "flow/door_state.h"
-#include "flow/run_door.h"
 #include "fuzz/support/exit_catch.h"
 #include "fuzz/support/node_dir.h"
+#include "game/door_files.h"
 #include "platform/dos/files.h"
 #include "sharefile/shared_text_file.h"
 

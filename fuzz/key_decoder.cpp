@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/key_decoder.h"
+#include "platform/localterm/key_decoder.h"
 
 namespace {
 

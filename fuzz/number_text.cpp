@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/number_text.h"
 #include "flow/door_information.h"
-#include "flow/number_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 255) return 0;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "flow/door_state.h"
-#include "flow/run_door.h"
+#include "base/door_state.h"
 #include "fuzz/support/node_dir.h"
+#include "game/door_files.h"
 #include "game/question_loop.h"
 #include "platform/dos/files.h"
 #include "platform/pc/random.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "flow/door_state.h"
+#include "base/door_state.h"
 #include "fuzz/support/node_dir.h"
 #include "game/question_loop.h"
 

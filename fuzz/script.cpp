@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/script.h"
+#include "platform/script/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -13,7 +13,7 @@
 
 #include "fuzz/support/node_dir.h"
 #include "platform/dos/sysop_log.h"
-#include "platform/host/sysop_log_file.h"
+#include "platform/host/core/sysop_log_file.h"
 
 namespace {
 

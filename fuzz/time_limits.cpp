@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "flow/door_state.h"
-#include "flow/run_door.h"
+#include "base/door_clock.h"
+#include "base/door_state.h"
 #include "flow/time_allowance.h"
 #include "fuzz/support/node_dir.h"
+#include "game/door_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "flow/door_state.h"
-#include "flow/run_door.h"
+#include "base/door_state.h"
 #include "fuzz/support/node_dir.h"
+#include "game/door_files.h"
 #include "game/top_ten.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -35,7 +35,7 @@
 #include "fuzz/support/node_dir.h"
 #include "game/question_loop.h"
 #include "platform/dos/exit.h"
-#include "platform/host/host_pump.h"
+#include "platform/host/core/host_pump.h"
 #include "platform/host/machine.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/machine_reset.h"

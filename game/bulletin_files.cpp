@@ -1,8 +1,8 @@
 // Writing a bulletin whole beside it and putting it in its place.
 #include "game/bulletin_files.h"
 
-#include "flow/door_state.h"
-#include "flow/run_door.h"
+#include "base/door_state.h"
+#include "game/door_files.h"
 #include "game/game_text.h"
 #include "platform/dos/files.h"
 #include "platform/dos/sysop_log.h"

@@ -6,7 +6,7 @@
 // through TopTenFile.
 #include <string>
 
-#include "flow/short_text.h"
+#include "base/short_text.h"
 
 // Writes the lines whole to BulletinBase + tempExt; false when it could
 // not, with nothing left under the temporary name.

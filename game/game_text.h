@@ -2,7 +2,7 @@
 // The small text operations of the game: numbers as text and blank filling.
 #include <cstdint>
 
-#include "flow/short_text.h"
+#include "base/short_text.h"
 
 ShortText<255> IntToText(int32_t value);
 // Blanks after text up to one more than width; text longer than width unchanged.

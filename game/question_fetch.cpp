@@ -1,6 +1,6 @@
 // Taking the next record from the question file.
-#include "flow/door_state.h"
-#include "flow/run_door.h"
+#include "base/door_state.h"
+#include "game/door_files.h"
 #include "game/question_loop.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/files.h"

@@ -1,8 +1,8 @@
 // The game itself: question after question until the caller quits, the
 // time runs short or the caller stops answering.
 #include "game/question_loop.h"
-#include "flow/door_state.h"
-#include "flow/time_allowance.h"
+#include "base/door_clock.h"
+#include "base/door_state.h"
 #include "platform/dos/sysop_log.h"
 #include "platform/pc/random.h"
 #include "serial/carrier.h"

@@ -2,7 +2,7 @@
 // The question file and the question loop.
 #include <cstdint>
 
-#include "flow/short_text.h"
+#include "base/short_text.h"
 
 // The question file, in the door's folder, and the size of its records.
 constexpr const char* QuestionFileName = "QUORIXTG.DAT";

@@ -1,9 +1,9 @@
 // One question on the caller's screen, and the verdict on the answer.
-#include "flow/door_state.h"
-#include "flow/time_allowance.h"
-#include "flow/time_report.h"
+#include "base/door_clock.h"
+#include "base/door_state.h"
 #include "game/game_text.h"
 #include "game/question_loop.h"
+#include "game/time_report.h"
 #include "terminal/door_output.h"
 
 namespace {

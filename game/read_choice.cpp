@@ -1,5 +1,5 @@
 // Waiting a fixed time for the caller's choice.
-#include "flow/time_allowance.h"
+#include "base/door_clock.h"
 #include "game/game_text.h"
 #include "game/question_loop.h"
 #include "serial/carrier.h"

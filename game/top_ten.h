@@ -2,7 +2,7 @@
 // The top-ten list, its file and its colour bulletin.
 #include <cstdint>
 
-#include "flow/short_text.h"
+#include "base/short_text.h"
 #include "game/bulletin_files.h"
 
 extern ShortText<255> TopTenEntries[11];  // places 1..10

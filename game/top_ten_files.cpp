@@ -7,9 +7,10 @@
 // new one, never a part.
 #include <string>
 
-#include "flow/door_state.h"
-#include "flow/run_door.h"
+#include "base/door_state.h"
 #include "game/bulletin_files.h"
+#include "game/door_files.h"
+#include "game/game_text.h"
 #include "game/question_loop.h"
 #include "game/top_ten.h"
 #include "platform/dos/files.h"

@@ -1,9 +1,8 @@
 // The top-ten list in memory and the reading of its file.
-#include "flow/caller_name.h"
-#include "flow/door_information.h"
-#include "flow/door_state.h"
-#include "flow/number_text.h"
-#include "flow/run_door.h"
+#include "base/caller_name.h"
+#include "base/door_state.h"
+#include "base/number_text.h"
+#include "game/door_files.h"
 #include "game/game_text.h"
 #include "game/question_loop.h"
 #include "game/top_ten.h"

@@ -1,6 +1,6 @@
 // The lock that lets one node at a time update the top-ten list, and the
 // waits on other nodes.
-#include "flow/door_state.h"
+#include "base/door_state.h"
 #include "game/top_ten.h"
 #include "platform/dos/files.h"
 #include "platform/pc/clock.h"

@@ -2,9 +2,9 @@
 // ENTER prompt after a new entry.
 #include <string>
 
-#include "flow/door_state.h"
-#include "flow/run_door.h"
-#include "flow/time_allowance.h"
+#include "base/door_clock.h"
+#include "base/door_state.h"
+#include "game/door_files.h"
 #include "game/game_text.h"
 #include "game/question_loop.h"
 #include "game/top_ten.h"

@@ -1,7 +1,7 @@
 #include "serial/carrier.h"
 
-#include "flow/door_state.h"
-#include "flow/time_allowance.h"
+#include "base/door_clock.h"
+#include "base/door_state.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/sysop_log.h"
 #include "platform/pc/delay.h"

@@ -2,7 +2,7 @@
 // Carrier watch and hang-up on the door's port.
 #include <cstdint>
 
-#include "flow/short_text.h"
+#include "base/short_text.h"
 
 extern const ShortText<3> HangUpEscape;  // 01h 01h 01h
 

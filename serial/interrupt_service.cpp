@@ -1,6 +1,6 @@
 #include "serial/interrupt_service.h"
 
-#include "flow/door_state.h"
+#include "base/door_state.h"
 #include "platform/pc/delay.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/io_bus.h"

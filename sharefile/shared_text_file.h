@@ -5,7 +5,7 @@
 // (open, fill or empty the buffer, flush, close) reach DOS.
 #include <cstdint>
 
-#include "flow/short_text.h"
+#include "base/short_text.h"
 
 // The DOS open-mode byte for the next open: bits 0-2 access, 4-6 sharing.
 extern uint8_t OpenMode;

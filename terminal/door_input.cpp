@@ -1,6 +1,6 @@
 #include "terminal/door_input.h"
 
-#include "flow/door_state.h"
+#include "base/door_state.h"
 #include "platform/console/keyboard.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/sysop_log.h"

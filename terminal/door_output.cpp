@@ -1,7 +1,7 @@
 #include "terminal/door_output.h"
 
-#include "flow/door_state.h"
-#include "flow/time_allowance.h"
+#include "base/door_clock.h"
+#include "base/door_state.h"
 #include "platform/console/dos_output.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"

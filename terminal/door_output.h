@@ -4,7 +4,7 @@
 // the stop keys ^C, ^K and space from either side.
 #include <cstdint>
 
-#include "flow/short_text.h"
+#include "base/short_text.h"
 
 using ColourCode =
     uint8_t;  // 0 plain, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 yellow, 7 white

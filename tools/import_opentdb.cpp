@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/host/text_lines.h"
+#include "platform/script/text_lines.h"
 #include "tools/html_text.h"
 #include "tools/question_import.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/console/cp437.h"
-#include "platform/host/text_lines.h"
+#include "platform/script/text_lines.h"
 #include "text/nearest_cp437.h"
 #include "tools/question_source.h"
 

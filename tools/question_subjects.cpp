@@ -1,7 +1,7 @@
 // The subjects of a question source, read from the comment above each question.
 #include "tools/question_subjects.h"
 
-#include "platform/host/text_lines.h"
+#include "platform/script/text_lines.h"
 #include "text/nearest_cp437.h"
 
 namespace {

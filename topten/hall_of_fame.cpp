@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "flow/door_state.h"
-#include "flow/run_door.h"
+#include "base/door_state.h"
 #include "game/bulletin_files.h"
+#include "game/door_files.h"
 #include "game/top_ten.h"
 #include "platform/dos/files.h"
 

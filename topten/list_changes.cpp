@@ -1,7 +1,7 @@
 // The tool's changes to the top-ten list, under the door's update lock.
 #include "topten/list_changes.h"
 
-#include "flow/run_door.h"
+#include "game/door_files.h"
 #include "game/top_ten.h"
 #include "platform/dos/files.h"
 #include "platform/dos/sysop_log.h"

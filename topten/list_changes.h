@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "flow/short_text.h"
+#include "base/short_text.h"
 #include "topten/hall_of_fame.h"
 
 enum class ListChange : uint8_t {

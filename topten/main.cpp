@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/door_state.h"
 #include "flow/bulletin_path.h"
-#include "flow/door_state.h"
 #include "flow/run_door.h"
+#include "game/door_files.h"
 #include "game/top_ten.h"
 #include "platform/console/cp437.h"
 #include "platform/dos/dos_names.h"

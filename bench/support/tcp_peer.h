@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/support/tcp_pair.h"
-#include "platform/host/com_lines.h"
+#include "platform/lines/registry/com_lines.h"
 
 // A loopback pair with COM1 attached to its line end (raw unless the flags
 // say otherwise); false, with the benchmark skipped and the reason given,

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "flow/door_state.h"
-#include "flow/run_door.h"
-#include "flow/time_allowance.h"
+#include "base/door_clock.h"
+#include "base/door_state.h"
+#include "game/door_files.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"
 #include "platform/dos/exit.h"

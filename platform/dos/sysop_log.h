@@ -4,7 +4,7 @@
 // each written whole with one write() on a file opened for appending, so
 // that every node may share one log. The door and the DOS layer call this
 // to note events; the host opens the file and writes the lines
-// (platform/host/sysop_log_file.h). Without a log every call does nothing.
+// (platform/host/core/sysop_log_file.h). Without a log every call does nothing.
 #include <cstdint>
 #include <string>
 

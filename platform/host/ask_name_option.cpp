@@ -3,10 +3,10 @@
 #include "platform/host/ask_name_option.h"
 
 #include "platform/dos/files.h"
-#include "platform/host/com_lines.h"
-#include "platform/host/local_terminal.h"
 #include "platform/host/memory_file.h"
 #include "platform/host/name_prompt.h"
+#include "platform/lines/registry/com_lines.h"
+#include "platform/localterm/local_terminal.h"
 
 namespace {
 

@@ -14,7 +14,3 @@ struct DoorFileNames {
 // Returns true when the door may start; false with the process's exit code
 // in exitCode (--help and --version give 0, a bad option MachineErrorExit).
 bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCode);
-
-// The exit code of a bad machine option and of a script step that waited
-// too long: no door end uses it.
-constexpr int MachineErrorExit = 125;

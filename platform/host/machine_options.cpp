@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "platform/host/com_lines.h"
-#include "platform/host/line_spec.h"
+#include "platform/lines/base/line_spec.h"
+#include "platform/lines/registry/com_lines.h"
 
 namespace {
 
@@ -468,7 +468,8 @@ std::string MachineUsageText() {
       "A bad machine option, a line that cannot be opened or a script step\n"
       "that waits too long ends the program with exit code 125. SIGHUP,\n"
       "SIGINT and SIGTERM end the run with 128 + the signal's number\n"
-      "(SIGHUP on a stdio line is a lost carrier instead).\n";
+      "(SIGHUP on a stdio line is a lost carrier instead, and after every\n"
+      "line has ended it changes nothing).\n";
   return text;
 }
 

@@ -1,8 +1,9 @@
-// The name prompt's editing rules and the door information file's name line.
+// The name prompt: its editing rules, its loop on the line, and the door
+// information file's name line.
 #include "platform/host/name_prompt.h"
 
-#include "platform/host/host_pump.h"
-#include "platform/host/machine_stop.h"
+#include "platform/host/core/host_pump.h"
+#include "platform/host/core/machine_stop.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/uart8250.h"

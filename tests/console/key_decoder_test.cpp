@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/console/keyboard.h"
-#include "platform/host/key_decoder.h"
+#include "platform/localterm/key_decoder.h"
 
 namespace {
 

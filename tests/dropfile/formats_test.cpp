@@ -127,6 +127,38 @@ TEST(DropFileFormats, EachFormatAsItsPackageWritesIt) {
   }
 }
 
+// A drop file the door cannot use ends the run before the door starts:
+// exit 125, the reason on standard error and as the log's end event, which
+// is where a sysop looks when the BBS shows a door's errors to nobody.
+TEST(DropFileFormats, ADropFileTheDoorCannotUseIsRefusedInTheLog) {
+  const struct {
+    const char* File;
+    std::string Bytes;
+    const char* Says;
+  } cases[] = {
+      {"missing.sys", "", "--dropfile=missing.sys: No such file or directory"},
+      {"door32.sys",
+       Joined({"2", "-5", "38400", "BBS", "1", "Ada", "ada", "10", "30", "1", "1"}, "\n"),
+       "--dropfile=door32.sys: line 2 (comm handle) is not a descriptor: -5"},
+      {"SFDOORS.DAT",
+       Joined({"1", "Ada", "", "Ada", "38400", "0", "60", "0", "/", "TRUE", "10"}, "\r\n"),
+       "--dropfile=SFDOORS.DAT: it names no COM port for this remote caller"},
+      {"notes.txt", "Dear sysop,\nthis is no drop file.\n",
+       "--dropfile=notes.txt: neither its name nor what it holds tells its format"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    NodeDir node;
+    if (!c.Bytes.empty()) node.Write(c.File, c.Bytes);
+    RunResult r = RunQuorix(
+        node, {"--console=none", "--log=quorixtg.log", std::string("--dropfile=") + c.File});
+    EXPECT_EQ(r.ExitCode, 125);
+    EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+    const std::string log = node.Read("quorixtg.log");
+    EXPECT_NE(log.find(std::string("end exit 125: error: ") + c.Says), std::string::npos) << log;
+  }
+}
+
 const std::vector<FormatCase>& Cases() {
   static const std::vector<FormatCase> cases = {
       {"ENiGMA\u00bd: DOOR32.SYS, telnet through stdio (handle -1), CR LF, CP437 names, node 12",

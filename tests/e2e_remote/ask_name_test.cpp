@@ -51,6 +51,20 @@ TEST(AskName, TheNameTypedIsTheOneTheDoorPlaysUnder) {
   }
 }
 
+// The door information file --dropfile serves takes the name too.
+TEST(AskName, TheNameReplacesTheDropFilesCaller) {
+  NodeDir node;
+  node.Write("door32.sys",
+             "2\r\n5\r\n38400\r\nStand BBS\r\n1\r\nReal Person\r\nAlias\r\n10\r\n30\r\n1\r\n1\r\n");
+  node.Write("caller.txt", "expect What is your name?\nsend Dee\\r\n" + Play);
+  const int code = WaitDoor(StartProgram(
+      node, DoorArgv({"--console=none", "--clock=virtual", "--log=door.log",
+                      "--dropfile=door32.sys", "--ask-name", "--com1=script:caller.txt"})));
+  EXPECT_EQ(code, 0) << node.Read(".stderr");
+  EXPECT_NE(node.Read("door.log").find("start \"Dee\" COM1"), std::string::npos)
+      << node.Read("door.log");
+}
+
 TEST(AskName, WithoutADoorInformationFileTheDoorDoesNotStart) {
   NodeDir node;
   node.Write("caller.txt", "expect What is your name?\n");

@@ -96,7 +96,7 @@ TEST(StandInBbs, ATelnetCallerPlaysThroughTheDropFileAndComesBack) {
                                         "--drive=Q:" + shared.Path,
                                         "--seed=7",
                                         "/P",
-                                        "Q:\\TOPTEN"};
+                                        "Q:/TOPTEN"};
   pid_t pid = StartProgram(node, bbs);
   ASSERT_TRUE(WaitListening(port, [&] { return !ProcessRunning(pid); }))
       << "the stand-in BBS never listened: " << node.Read(".stderr");

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/door_state.h"
 #include "flow/command_line.h"
-#include "flow/door_state.h"
-#include "flow/run_door.h"
+#include "game/door_files.h"
 #include "platform/dos/params.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/door_state.h"
 #include "flow/door_information.h"
-#include "flow/door_state.h"
-#include "flow/run_door.h"
+#include "game/door_files.h"
 #include "node_fixture.h"
 #include "platform/console/screen.h"
 #include "platform/console/screen_text.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "flow/door_state.h"
+#include "base/door_state.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"
 #include "platform/dos/files.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/number_text.h"
 #include "flow/door_information.h"
-#include "flow/number_text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/door_state.h"
+#include "base/door_state.h"
 #include "flow/run_door.h"
 #include "node_fixture.h"
 #include "platform/console/screen.h"

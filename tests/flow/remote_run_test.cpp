@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "flow/door_state.h"
+#include "base/door_state.h"
 #include "flow/run_door.h"
 #include "game/question_loop.h"
 #include "node_fixture.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/door_state.h"
+#include "base/door_state.h"
 #include "flow/run_door.h"
 #include "game/question_loop.h"
 #include "node_fixture.h"
@@ -133,11 +133,12 @@ bool IdlePump(int maxBlockMs) {
   return false;
 }
 
-void PlayUnattendedGame() {
+// With atEnd, what the exit chain shows at the end.
+void PlayUnattendedGame(ExitStep atEnd = PrintEndState) {
   UseVirtualClock(10 * 3600, 2026, 12, 22);
   SetHostPump(IdlePump);
   SetDoorParameters("QUORIXTG", {"/L"});
-  ExitChain = PrintEndState;
+  ExitChain = atEnd;
   RunDoor();
   ExitWithCode(0);
 }
@@ -151,6 +152,23 @@ TEST(RunDoorDeathTest, UnattendedLocalGameEndsWithTheClosingLines) {
               "last=4 attr=07 window=25 row=24\n"
               ".*Try again when you have time to play the game!\n"
               "Thank you for playing Quorix Trivia!\n+$");
+}
+
+void PrintTapped() {
+  std::fputs(Tapped.c_str(), stderr);
+}
+
+// A limits file that gives the caller no minutes: the game gives ten.
+TEST(RunDoorDeathTest, NoMinutesAllowedGivesTen) {
+  NodeFixture node;
+  node.Write("QUORIXTG.DAT", QuestionFile(5));
+  node.Write("QUORIXTG.LMT", "10,0\r\n");
+  EXPECT_EXIT(
+      {
+        SetScreenTap(TapByte);
+        PlayUnattendedGame(PrintTapped);
+      },
+      testing::ExitedWithCode(0), "\nYou have been playing 0 minutes with 10 remaining\\.");
 }
 
 // Three minutes allowed: the loop stops once a minute has gone, with two

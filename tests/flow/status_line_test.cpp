@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "flow/door_state.h"
+#include "base/door_state.h"
 #include "flow/status_line.h"
 #include "node_fixture.h"
 #include "platform/console/adapter.h"

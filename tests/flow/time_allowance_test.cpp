@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "flow/door_state.h"
-#include "flow/run_door.h"
+#include "base/door_clock.h"
+#include "base/door_state.h"
 #include "flow/time_allowance.h"
-#include "flow/time_report.h"
+#include "game/door_files.h"
+#include "game/time_report.h"
 #include "node_fixture.h"
 #include "platform/console/screen.h"
 #include "platform/console/screen_text.h"
@@ -40,6 +41,9 @@ TEST(TimeAllowance, AcrossMidnight) {
   ClockFromTo(Hms(23, 59, 30), Hms(0, 0, 45));
   EXPECT_EQ(ElapsedSeconds(DoorState.StartTime), 75);
   EXPECT_EQ(ElapsedMinutes(), 1);
+  // The longest span the clock can tell: a day less a second.
+  ClockFromTo(Hms(10, 0, 0), Hms(9, 59, 59));
+  EXPECT_EQ(ElapsedSeconds(DoorState.StartTime), 86399);
 }
 
 TEST(TimeAllowance, OutOfTimeAtTwoMinutesLeft) {

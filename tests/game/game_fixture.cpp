@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "flow/door_state.h"
-#include "flow/run_door.h"
-#include "flow/time_allowance.h"
+#include "base/door_clock.h"
+#include "base/door_state.h"
+#include "game/door_files.h"
 #include "game/top_ten.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"

@@ -2,7 +2,7 @@
 // choice, the end of the loop, and the order of the records.
 #include <gtest/gtest.h>
 
-#include "flow/door_state.h"
+#include "base/door_state.h"
 #include "game/game_text.h"
 #include "game/question_loop.h"
 #include "game_fixture.h"

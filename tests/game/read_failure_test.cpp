@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "flow/door_state.h"
-#include "flow/run_door.h"
+#include "base/door_state.h"
+#include "game/door_files.h"
 #include "game/question_loop.h"
 #include "game/top_ten.h"
 #include "game_fixture.h"

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "flow/door_state.h"
+#include "base/door_state.h"
 #include "game/top_ten.h"
 #include "game_fixture.h"
 #include "list_file.h"

@@ -9,8 +9,8 @@
 
 #include <filesystem>
 
-#include "flow/door_state.h"
-#include "flow/run_door.h"
+#include "base/door_state.h"
+#include "game/door_files.h"
 #include "game/top_ten.h"
 #include "game_fixture.h"
 #include "list_file.h"

@@ -4,8 +4,8 @@
 
 #include <regex>
 
-#include "flow/door_state.h"
-#include "flow/run_door.h"
+#include "base/door_state.h"
+#include "game/door_files.h"
 #include "game/game_text.h"
 #include "game/top_ten.h"
 #include "game_fixture.h"
@@ -118,6 +118,8 @@ TEST_F(TopTen, ColourQuestion) {
       {"n leaves it off", false, Typed('n'), false},
       {"ENTER leaves it off", false, Typed(Enter), false},
       {"no key for 46 s leaves it off", false, NoAnswer(), false},
+      {"a y in the 46th second still counts", false, {{45500, 'y'}}, true},
+      {"a y after 46 s comes too late", false, {{46500, 'y'}}, false},
       {"other keys are ignored", false, {{1000, 'x'}, {2000, '1'}, {3000, 'y'}}, true},
       {"n never turns it off", true, Typed('n'), true},
   };

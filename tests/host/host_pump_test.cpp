@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "platform/dos/exit.h"
-#include "platform/host/host_pump.h"
-#include "platform/host/machine_stop.h"
-#include "platform/host/signals.h"
+#include "platform/host/core/host_pump.h"
+#include "platform/host/core/machine_stop.h"
+#include "platform/host/core/signals.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine_reset.h"

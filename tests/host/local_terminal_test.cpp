@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "platform/host/local_terminal.h"
+#include "platform/localterm/local_terminal.h"
 #include "tests/support/files.h"
 
 namespace {

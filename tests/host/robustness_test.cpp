@@ -6,7 +6,7 @@
 #include <random>
 
 #include "platform/host/machine_options.h"
-#include "platform/host/script.h"
+#include "platform/script/script.h"
 
 namespace {
 

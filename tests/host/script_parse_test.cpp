@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "platform/console/keyboard.h"
-#include "platform/host/keyboard_script.h"
-#include "platform/host/script.h"
+#include "platform/script/keyboard_script.h"
+#include "platform/script/script.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"
-#include "platform/host/host_pump.h"
-#include "platform/host/keyboard_script.h"
-#include "platform/host/script_runner.h"
+#include "platform/host/core/host_pump.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine_reset.h"
+#include "platform/script/keyboard_script.h"
+#include "platform/script/script_runner.h"
 
 namespace {
 

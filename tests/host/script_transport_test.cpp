@@ -2,11 +2,11 @@
 // types, what its expects read, and how its connection ends.
 #include <gtest/gtest.h>
 
-#include "platform/host/host_pump.h"
-#include "platform/host/script_runner.h"
-#include "platform/host/script_transport.h"
+#include "platform/host/core/host_pump.h"
+#include "platform/lines/transports/script_transport.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine_reset.h"
+#include "platform/script/script_runner.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The byte queue every line keeps its waiting bytes in: order kept across
 // the letting go of taken bytes, whatever the pattern of adds and takes.
-#include "platform/host/byte_queue.h"
+#include "platform/lines/base/byte_queue.h"
 
 #include <gtest/gtest.h>
 

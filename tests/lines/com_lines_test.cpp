@@ -1,7 +1,7 @@
 // COM lines as the machine options attach them: the syntax, the messages
 // for lines that cannot open, and a socket line driven through the 8250's
 // registers.
-#include "platform/host/com_lines.h"
+#include "platform/lines/registry/com_lines.h"
 
 #include <fcntl.h>
 
@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <functional>
 
-#include "platform/host/host_pump.h"
-#include "platform/host/machine_stop.h"
-#include "platform/host/signals.h"
+#include "platform/host/core/host_pump.h"
+#include "platform/host/core/machine_stop.h"
+#include "platform/host/core/signals.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/io_bus.h"

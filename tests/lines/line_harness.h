@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/host/host_pump.h"
+#include "platform/host/core/host_pump.h"
 #include "platform/pc/uart8250.h"
 
 // Pumps and takes what reaches the UART until want bytes came or rounds

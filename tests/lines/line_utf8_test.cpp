@@ -1,5 +1,5 @@
 // The utf8 flag's conversions: CP437 glyphs out, UTF-8 in, split anywhere.
-#include "platform/host/line_utf8.h"
+#include "platform/lines/codings/line_utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The modem line over a socketpair: the escape and ATH on the virtual clock,
 // telnet, utf8, capture and pacing at the line's edges, and every way a
 // connection ends.
-#include "platform/host/modem_line.h"
+#include "platform/lines/edge/modem_line.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/dos/files.h"
-#include "platform/host/line_transports.h"
+#include "platform/lines/transports/line_transports.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine_reset.h"

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/host/line_stdio.h"
-#include "platform/host/line_transports.h"
-#include "platform/host/line_tty.h"
-#include "platform/host/modem_line.h"
+#include "platform/host/core/signals.h"
+#include "platform/lines/edge/line_tty.h"
+#include "platform/lines/edge/modem_line.h"
+#include "platform/lines/transports/line_transports.h"
 #include "platform/pc/machine_reset.h"
 #include "tests/lines/line_harness.h"
 #include "tests/lines/pty.h"

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <functional>
 
-#include "platform/host/line_transports.h"
-#include "platform/host/modem_line.h"
+#include "platform/lines/edge/modem_line.h"
+#include "platform/lines/transports/line_transports.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine_reset.h"
 #include "tests/lines/line_harness.h"

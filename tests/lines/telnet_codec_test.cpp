@@ -1,6 +1,6 @@
 // The telnet decoder against golden streams, fed whole and split at every
 // offset, and the encoder's IAC doubling.
-#include "platform/host/telnet_codec.h"
+#include "platform/lines/codings/telnet_codec.h"
 
 #include <gtest/gtest.h>
 

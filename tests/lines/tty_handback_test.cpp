@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/host/line_tty.h"
+#include "platform/lines/edge/line_tty.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine_reset.h"
 #include "tests/lines/line_harness.h"

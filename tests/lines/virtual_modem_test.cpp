@@ -1,5 +1,5 @@
 // The virtual modem's escape and commands, with clock times given directly.
-#include "platform/host/virtual_modem.h"
+#include "platform/lines/edge/virtual_modem.h"
 
 #include <gtest/gtest.h>
 

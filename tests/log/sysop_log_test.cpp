@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "platform/dos/sysop_log.h"
-#include "platform/host/sysop_log_file.h"
+#include "platform/host/core/sysop_log_file.h"
 #include "tests/support/child.h"
 #include "tests/support/door_file.h"
 #include "tests/support/files.h"

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <string>
 
-#include "flow/time_allowance.h"
+#include "base/door_clock.h"
 #include "platform/pc/delay.h"
 #include "serial/carrier.h"
 #include "serial/interrupt_service.h"
@@ -84,9 +84,10 @@ TEST_F(CarrierTest, SendTextSkipsACharacterAfterItsBound) {
   DoorState.ComPort = 1;
   SecondsOfDay start = SecondsOfDayNow();
   SendText("ABCD");
-  // A and B fit the transmitter and the ring; C and D each take their bound.
+  // A and B fit the transmitter and the ring; C and D each take their bound
+  // (a second in the ring's wait, then tries until more than 10 have passed).
   EXPECT_GE(ElapsedSeconds(start), 22);
-  EXPECT_LE(ElapsedSeconds(start), 26);
+  EXPECT_LE(ElapsedSeconds(start), 24);
   line.Sendable = true;
   Settle();
   EXPECT_EQ(line.Sent, "AB");

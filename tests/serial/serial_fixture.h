@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/door_state.h"
+#include "base/door_state.h"
 #include "platform/dos/exit.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"

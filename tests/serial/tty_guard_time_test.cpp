@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/door_state.h"
 #include "flow/door_information.h"
-#include "flow/door_state.h"
-#include "platform/host/com_lines.h"
-#include "platform/host/host_pump.h"
+#include "platform/host/core/host_pump.h"
+#include "platform/lines/registry/com_lines.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/machine_reset.h"
 #include "serial/carrier.h"

@@ -2,8 +2,8 @@
 // A clean door between tests: the door's state, parameters, screen,
 // keyboard, checkpoints and clock as a fresh start leaves them, and the
 // door set up for local play as the game tests and fuzz targets run it.
-#include "flow/door_state.h"
-#include "flow/time_allowance.h"
+#include "base/door_clock.h"
+#include "base/door_state.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"
 #include "platform/dos/params.h"

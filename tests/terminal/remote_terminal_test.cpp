@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "flow/door_state.h"
+#include "base/door_state.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"
 #include "platform/console/screen_text.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "flow/door_state.h"
+#include "base/door_state.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"
 

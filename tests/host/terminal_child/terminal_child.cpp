@@ -13,8 +13,8 @@
 
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"
-#include "platform/host/host_pump.h"
-#include "platform/host/local_terminal.h"
+#include "platform/host/core/host_pump.h"
+#include "platform/localterm/local_terminal.h"
 #include "platform/pc/checkpoint.h"
 
 namespace {

@@ -1,0 +1,3 @@
+#include "base/door_state.h"
+
+DoorStateRecord DoorState;

@@ -1,3 +1,0 @@
-#include "flow/door_state.h"
-
-DoorStateRecord DoorState;

@@ -1,0 +1,145 @@
+// The host pump: every agent once without blocking; when nothing moved and
+// the machine may idle, wait for the agents' descriptors (real clock) or
+// move the virtual clock to the nearest deadline, then every agent again.
+#include "platform/host/core/host_pump.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "platform/host/core/machine_stop.h"
+#include "platform/host/core/signals.h"
+#include "platform/pc/clock.h"
+
+namespace {
+
+std::vector<HostAgent*> Agents;
+bool Pumping = false;
+bool Waiting = false;
+// An agent removed while the agents are being pumped leaves a gap that is
+// closed once the round is over, so the round's indices stay valid.
+bool GapsLeft = false;
+std::vector<pollfd> PollFds;
+
+enum class Round { Everyone, Callers, Sysop };
+
+bool PumpAgents(Round round = Round::Everyone) {
+  bool did = false;
+  for (size_t i = 0; i < Agents.size(); ++i) {
+    HostAgent* agent = Agents[i];
+    if (!agent) continue;
+    if (round != Round::Everyone && agent->ForTheSysop() != (round == Round::Sysop)) continue;
+    if (agent->Pump()) did = true;
+  }
+  return did;
+}
+
+// The nearest deadline still ahead of now; -1 for none. A deadline already
+// passed belongs to an agent that was just pumped and had nothing to do.
+int64_t NearestDeadline(int64_t now) {
+  int64_t nearest = -1;
+  for (HostAgent* agent : Agents) {
+    if (!agent) continue;
+    int64_t deadline = agent->NextDeadlineMs();
+    if (deadline > now && (nearest < 0 || deadline < nearest)) nearest = deadline;
+  }
+  return nearest;
+}
+
+// Milliseconds until the time of day's next whole second has begun.
+int64_t MsToNextSecond() {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count();
+  return 1000 - ms % 1000 + 1;
+}
+
+// Waits; true when the agents may have something to do now (a descriptor
+// is ready, a deadline has come, or a signal broke the wait).
+bool Idle(int maxBlockMs) {
+  int64_t now = ClockMillis();
+  int64_t nearest = NearestDeadline(now);
+  int64_t allowance = maxBlockMs;
+  if (nearest >= 0) allowance = std::min(allowance, nearest - now);
+  if (ClockIsVirtual()) {
+    // No real time passes: the clock jumps straight to what is due next.
+    ClockAdvance(allowance);
+    return true;
+  }
+  // The door's waits count whole seconds of the time of day: the wait ends
+  // as the next second begins, so the door sees each one when it comes.
+  allowance = std::min(allowance, MsToNextSecond());
+  PollFds.clear();
+  for (HostAgent* agent : Agents) {
+    if (agent) agent->AddPollFds(PollFds);
+  }
+  // EINTR is a signal noted for the pump: it is acted on below.
+  int ready = poll(PollFds.data(), PollFds.size(), static_cast<int>(allowance));
+  return ready != 0 || nearest >= 0;
+}
+
+}  // namespace
+
+void AddHostAgent(HostAgent* agent) {
+  if (!agent) return;
+  if (std::find(Agents.begin(), Agents.end(), agent) != Agents.end()) return;
+  if (agent->ForTheSysop()) {
+    Agents.push_back(agent);
+    return;
+  }
+  auto firstForTheSysop = std::find_if(Agents.begin(), Agents.end(),
+                                       [](HostAgent* a) { return a && a->ForTheSysop(); });
+  Agents.insert(firstForTheSysop, agent);
+}
+
+void RemoveHostAgent(HostAgent* agent) {
+  auto it = std::find(Agents.begin(), Agents.end(), agent);
+  if (it == Agents.end()) return;
+  if (Pumping) {
+    *it = nullptr;
+    GapsLeft = true;
+  } else {
+    Agents.erase(it);
+  }
+}
+
+bool HostPump(int maxBlockMs) {
+  // An agent's work can reach a checkpoint (a DOS call, a screen write);
+  // the pump does not run inside itself.
+  if (Pumping) return false;
+  Pumping = true;
+  Waiting = maxBlockMs > 0;
+  bool did = PumpAgents();
+  if (!did && maxBlockMs > 0 && Idle(maxBlockMs)) {
+    // Whatever woke the wait, a caller's byte is served first: when a
+    // caller's agent has work, the sysop's (the local screen and keyboard)
+    // wait for the next pump, a few hundred microseconds at most, so the
+    // answer is not held behind the local terminal.
+    did = PumpAgents(Round::Callers);
+    if (!did) did = PumpAgents(Round::Sysop);
+  }
+  Pumping = false;
+  Waiting = false;
+  if (GapsLeft) {
+    Agents.erase(std::remove(Agents.begin(), Agents.end(), nullptr), Agents.end());
+    GapsLeft = false;
+  }
+  ActOnNotedSignals();
+  if (!MachineStopStepInstalled()) CarryOutMachineStop();
+  return did;
+}
+
+void HostSendHeld() {
+  if (Pumping) return;
+  for (HostAgent* agent : Agents) {
+    if (agent && !agent->ForTheSysop()) agent->SendHeld();
+  }
+}
+
+bool HostPumpBusy() {
+  return Pumping;
+}
+
+bool HostPumpWaiting() {
+  return Waiting;
+}

@@ -1,0 +1,252 @@
+// A serial device through termios.
+#include "platform/lines/edge/line_tty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/lines/base/fd_transfer.h"
+#include "platform/pc/clock.h"
+
+namespace {
+
+speed_t NearestSpeed(long baud) {
+  static const struct {
+    long Baud;
+    speed_t Speed;
+  } Speeds[] = {{50, B50},       {75, B75},        {110, B110},   {134, B134},     {150, B150},
+                {200, B200},     {300, B300},      {600, B600},   {1200, B1200},   {1800, B1800},
+                {2400, B2400},   {4800, B4800},    {9600, B9600}, {19200, B19200}, {38400, B38400},
+                {57600, B57600}, {115200, B115200}};
+  speed_t best = B9600;
+  long bestGap = -1;
+  for (const auto& s : Speeds) {
+    long gap = s.Baud > baud ? s.Baud - baud : baud - s.Baud;
+    if (bestGap < 0 || gap < bestGap) bestGap = gap, best = s.Speed;
+  }
+  return best;
+}
+
+}  // namespace
+
+TtyLine::TtyLine(const LineSpec& lineSpec) : Device(lineSpec.Path) {
+  TellsChanges = true;
+  Stall.LimitMs = static_cast<int64_t>(lineSpec.StallSeconds * 1000);
+  Capture.Path = lineSpec.CaptureFile;
+}
+
+TtyLine::~TtyLine() {
+  Shut();
+}
+
+bool TtyLine::Open(std::string& error) {
+  Fd = open(Device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (Fd < 0) {
+    error = Device + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!isatty(Fd) || tcgetattr(Fd, &Found) != 0) {
+    error = Device + ": not a tty";
+    close(Fd);
+    Fd = -1;
+    return false;
+  }
+  termios t = Found;
+  cfmakeraw(&t);
+  // The carrier is watched through the modem lines, never by the tty
+  // driver hanging the device up.
+  t.c_cflag |= CLOCAL | CREAD;
+  // VMIN 1 with O_NONBLOCK: no data reads as EAGAIN, so that 0 means the
+  // far side has gone (a pty's master closed, a device hung up).
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(Fd, TCSANOW, &t);
+  int lines = 0;
+  HasModemLines = ioctl(Fd, TIOCMGET, &lines) == 0;
+  ReadModemLines(ClockMillis());
+  if (!Capture.Open(error)) {
+    Shut();
+    return false;
+  }
+  return true;
+}
+
+void TtyLine::Shut() {
+  if (Fd >= 0) {
+    // Leave nothing the door sent behind if the device takes it now.
+    WriteWaiting();
+    // The bytes still in the kernel's queue go out at the door's rate and
+    // framing, within a bound of real time so that a stalled device cannot
+    // hold the end.
+    int queued = 0;
+    for (int waited = 0; waited < ShutDrainMs && !Gone; waited += 10) {
+      if (ioctl(Fd, TIOCOUTQ, &queued) != 0 || queued == 0) break;
+      poll(nullptr, 0, 10);
+    }
+    // The device goes back as it was found: a BBS that keeps it gets its
+    // echo, line ends and hang-up on carrier loss back.
+    tcsetattr(Fd, TCSANOW, &Found);
+    close(Fd);
+  }
+  Fd = -1;
+  Output.Clear();
+  Capture.Close();
+}
+
+void TtyLine::ReadModemLines(int64_t nowMs) {
+  LastModemPollMs = nowMs;
+  if (Fd < 0 || Gone) {
+    Inputs = HasModemLines ? 0 : 0x30;
+    return;
+  }
+  if (!HasModemLines) {
+    Inputs = 0xB0;
+    return;
+  }
+  int lines = 0;
+  if (ioctl(Fd, TIOCMGET, &lines) != 0) return;
+  Inputs = static_cast<uint8_t>((lines & TIOCM_CTS ? 0x10 : 0) | (lines & TIOCM_DSR ? 0x20 : 0) |
+                                (lines & TIOCM_RNG ? 0x40 : 0) | (lines & TIOCM_CAR ? 0x80 : 0));
+}
+
+size_t TtyLine::OnTheWay() {
+  int queued = 0;
+  if (ioctl(Fd, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+  return Output.Size() + static_cast<size_t>(queued);
+}
+
+bool TtyLine::CanSend() {
+  if (Fd < 0 || Gone) return true;
+  int64_t nowMs = ClockMillis();
+  HeldUntilMs = -1;
+  if (!Pace.Ready(nowMs)) return false;
+  size_t onTheWay = OnTheWay();
+  if (onTheWay <= HoldBytes) return true;
+  HeldUntilMs = nowMs + std::max<int64_t>(1, static_cast<int64_t>(onTheWay - HoldBytes) *
+                                                 ByteTimeUs(Divisor) / 1000);
+  return false;
+}
+
+void TtyLine::Send(uint8_t byte) {
+  Capture.Add(byte);
+  if (Fd < 0 || Gone) return;
+  Pace.Sent(ClockMillis());
+  Output.Add(byte);
+  WriteWaiting();
+}
+
+bool TtyLine::Receive(uint8_t& byte) {
+  return Input.Take(byte);
+}
+
+uint8_t TtyLine::ModemInputs() {
+  return Inputs;
+}
+
+void TtyLine::SetModemOutputs(uint8_t mcr) {
+  if (Fd < 0 || !HasModemLines) return;
+  int on = (mcr & 0x01 ? TIOCM_DTR : 0) | (mcr & 0x02 ? TIOCM_RTS : 0);
+  int off = (TIOCM_DTR | TIOCM_RTS) & ~on;
+  if (on) ioctl(Fd, TIOCMBIS, &on);
+  if (off) ioctl(Fd, TIOCMBIC, &off);
+}
+
+void TtyLine::SetFraming(uint16_t divisor, uint8_t lcr) {
+  Divisor = divisor;
+  Pace.On = true;
+  Pace.SetDivisor(divisor);
+  HoldBytes = static_cast<size_t>(std::max<int64_t>(1, 1000 / ByteTimeUs(divisor)));
+  if (Fd < 0) return;
+  termios t;
+  if (tcgetattr(Fd, &t) != 0) return;
+  FramingToTermios(divisor, lcr, t);
+  tcsetattr(Fd, TCSANOW, &t);
+}
+
+void FramingToTermios(uint16_t divisor, uint8_t lcr, termios& t) {
+  speed_t speed = NearestSpeed(115200L / (divisor == 0 ? 65536L : divisor));
+  cfsetispeed(&t, speed);
+  cfsetospeed(&t, speed);
+  static const tcflag_t Sizes[4] = {CS5, CS6, CS7, CS8};
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
+  t.c_cflag |= Sizes[lcr & 0x03];
+  if (lcr & 0x04) t.c_cflag |= CSTOPB;
+  if (lcr & 0x08) {
+    t.c_cflag |= PARENB;
+    if (!(lcr & 0x10)) t.c_cflag |= PARODD;
+    if (lcr & 0x20) t.c_cflag |= CMSPAR;
+  }
+}
+
+bool TtyLine::ReadSome() {
+  if (Input.Size() >= InputLimit) return false;
+  uint8_t buffer[ReadChunk];
+  size_t room = std::min(ReadChunk, InputLimit - Input.Size());
+  long n = TransferOnce([&] { return read(Fd, buffer, room); }, true);
+  // EOF or EIO: a pty's other side has closed, or the device went away.
+  if (n < 0) NoteGone(Device + " closed or failed");
+  if (n <= 0) return false;
+  Input.Add(buffer, static_cast<size_t>(n));
+  return true;
+}
+
+bool TtyLine::WriteWaiting() {
+  if (Gone || Output.Empty()) return false;
+  long n = TransferOnce([&] { return write(Fd, Output.Data(), Output.Size()); }, false);
+  if (n < 0) NoteGone(Device + " closed or failed");
+  if (n <= 0) return false;
+  Output.Drop(static_cast<size_t>(n));
+  Stall.Moved();
+  return true;
+}
+
+bool TtyLine::Pump() {
+  Changed = true;
+  if (Fd < 0 || Gone) return false;
+  int64_t nowMs = ClockMillis();
+  bool moved = ReadSome();
+  if (WriteWaiting()) moved = true;
+  // A device that takes nothing for the stall limit is as good as gone.
+  if (!Gone && Stall.Stalled(OnTheWay() > HoldBytes, nowMs)) NoteGone(Stall.Why());
+  if (Gone) {
+    Output.Clear();
+    moved = true;
+  }
+  uint8_t before = Inputs;
+  if (Gone || nowMs - LastModemPollMs >= ModemPollMs || nowMs < LastModemPollMs)
+    ReadModemLines(nowMs);
+  if (Inputs != before) moved = true;
+  if (Capture.Waiting() > 0 && (Capture.Waiting() >= 4096 || !moved)) Capture.Write();
+  return moved;
+}
+
+void TtyLine::AddPollFds(std::vector<pollfd>& fds) {
+  Capture.Write();
+  if (Fd < 0 || Gone) return;
+  fds.push_back({Fd, static_cast<short>(POLLIN | (Output.Empty() ? 0 : POLLOUT)), 0});
+}
+
+int64_t TtyLine::NextDeadlineMs() {
+  if (Fd < 0 || Gone) return -1;
+  int64_t next = HasModemLines ? LastModemPollMs + ModemPollMs : -1;
+  for (int64_t t : {Stall.DeadlineMs(), Pace.DeadlineMs(), HeldUntilMs}) {
+    if (t >= 0 && (next < 0 || t < next)) next = t;
+  }
+  return next;
+}
+
+void TtyLine::NoteGone(const std::string& why) {
+  if (!Gone) GoneWhy = why;
+  Gone = true;
+}
+
+std::string TtyLine::DropCause() const {
+  if (Gone) return GoneWhy;
+  if (HasModemLines && !(Inputs & 0x80)) return "DCD dropped on " + Device;
+  return "";
+}

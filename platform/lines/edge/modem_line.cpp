@@ -1,0 +1,209 @@
+// The modem line: the UART's side of every host line but tty.
+#include "platform/lines/edge/modem_line.h"
+
+#include <poll.h>
+
+#include <algorithm>
+
+#include "platform/lines/codings/line_utf8.h"
+#include "platform/lines/codings/telnet_codec.h"
+#include "platform/pc/clock.h"
+
+ModemLine::ModemLine(std::unique_ptr<Transport> transport, const LineSpec& lineSpec)
+    : Line(std::move(transport)) {
+  TellsChanges = true;
+  if (lineSpec.Utf8) Codings.Push(std::make_unique<Utf8Coding>());
+  if (lineSpec.Telnet == -1 ? Line->DefaultTelnet() : lineSpec.Telnet == 1)
+    Codings.Push(std::make_unique<TelnetCodec>());
+  Pace.On = lineSpec.Pace;
+  Stall.LimitMs = static_cast<int64_t>(lineSpec.StallSeconds * 1000);
+  Capture.Path = lineSpec.CaptureFile;
+}
+
+ModemLine::~ModemLine() {
+  Shut();
+}
+
+bool ModemLine::Open(std::string& error) {
+  if (!Capture.Open(error)) return false;
+  // A caller who is there already has carrier before the door's first look.
+  CheckCaller(ClockMillis());
+  return true;
+}
+
+void ModemLine::NoteWireSince(size_t before, int64_t nowMs) {
+  if (before == 0 && !Wire.Empty()) WirePendingSinceMs = nowMs;
+}
+
+bool ModemLine::CheckCaller(int64_t nowMs) {
+  if (Live || Ended || !Line->Connected()) return false;
+  Live = true;
+  size_t before = Wire.Size();
+  Codings.Start(Wire);
+  NoteWireSince(before, nowMs);
+  return true;
+}
+
+void ModemLine::Shut() {
+  if (Line && !Ended) {
+    TakeModemOutput(ClockMillis());
+    // The door's last words still reach a caller who is reading, within a
+    // bound of real time so that a stalled one cannot hold the end.
+    for (int tries = 0; tries < ShutDrainMs / 10 && !Ended && !Wire.Empty(); ++tries) {
+      if (WriteWaiting()) continue;
+      std::vector<pollfd> fds;
+      Line->AddPollFds(fds, true);
+      if (fds.empty()) break;
+      poll(fds.data(), fds.size(), 10);
+    }
+    EndLine("the run ended", true);
+  }
+  Capture.Close();
+}
+
+bool ModemLine::CanSend() {
+  if (Pace.On && !Pace.Ready(ClockMillis())) return false;
+  if (!Carrier()) return true;  // nobody to wait for: the bytes go nowhere
+  return Wire.Size() < OutputLimit;
+}
+
+void ModemLine::Send(uint8_t byte) {
+  Changed = true;  // the modem may have answered
+  // Read by CanSend just now when the line is paced; else as of the last
+  // pump, close enough for the modem's guard times.
+  int64_t nowMs = ClockMillisLastRead();
+  Capture.Add(byte);
+  if (Capture.Waiting() >= WriteBatch) Capture.Write();
+  Pace.Sent(nowMs);
+  Modem.Send(byte, nowMs);
+  TakeModemOutput(nowMs);
+}
+
+// Moves what the modem gave into the coded output and the replies.
+void ModemLine::TakeModemOutput(int64_t nowMs) {
+  Replies.Add(Modem.ToUart);
+  Modem.ToUart.clear();
+  if (Modem.ToLine.empty()) return;
+  if (Carrier()) {
+    size_t before = Wire.Size();
+    Codings.ToCaller(reinterpret_cast<const uint8_t*>(Modem.ToLine.data()), Modem.ToLine.size(),
+                     Wire);
+    NoteWireSince(before, nowMs);
+  }
+  Modem.ToLine.clear();
+}
+
+bool ModemLine::Receive(uint8_t& byte) {
+  if (Replies.Take(byte)) return true;
+  // In command mode the caller's bytes wait; the door hears only the modem.
+  return Modem.InDataMode() && Received.Take(byte);
+}
+
+bool ModemLine::ReceiveWaiting() {
+  return !Replies.Empty() || (Modem.InDataMode() && !Received.Empty());
+}
+
+uint8_t ModemLine::ModemInputs() {
+  // The modem is always ready (CTS, DSR); DCD is the caller's connection.
+  return 0x30 | (Carrier() ? 0x80 : 0);
+}
+
+// The modem answers only to commands, never to DTR.
+void ModemLine::SetModemOutputs(uint8_t) {}
+
+void ModemLine::SetFraming(uint16_t divisor, uint8_t) {
+  Pace.SetDivisor(divisor);
+}
+
+void ModemLine::EndLine(const std::string& why, bool release) {
+  if (Ended) return;
+  Changed = true;
+  Ended = true;
+  EndedWhy = why.empty() ? Line->EndCause() : why;
+  Live = true;
+  if (release) {
+    Line->Release();
+  } else {
+    Line->Close();
+  }
+  Wire.Clear();
+  WirePendingSinceMs = -1;
+  Stall.Moved();
+  Modem.ToLine.clear();
+}
+
+bool ModemLine::ReadSome() {
+  if (Received.Size() >= InputLimit) return false;
+  uint8_t buffer[ReadChunk];
+  long n = Line->Read(buffer, std::min(ReadChunk, InputLimit - Received.Size()));
+  if (n == 0) return false;
+  if (n < 0) {
+    EndLine();
+    return true;
+  }
+  size_t before = Wire.Size();
+  Codings.FromCaller(buffer, static_cast<size_t>(n), Received, Wire);
+  NoteWireSince(before, ClockMillis());
+  return true;
+}
+
+bool ModemLine::WriteWaiting() {
+  if (Ended || Wire.Empty()) return false;
+  long n = Line->Write(Wire.Data(), Wire.Size());
+  if (n < 0) {
+    EndLine();
+    return true;
+  }
+  if (n == 0) return false;
+  Wire.Drop(static_cast<size_t>(n));
+  Stall.Moved();
+  WirePendingSinceMs = Wire.Empty() ? -1 : ClockMillis();
+  return true;
+}
+
+bool ModemLine::Pump() {
+  Changed = true;
+  bool moved = false;
+  int64_t nowMs = ClockMillis();
+  if (CheckCaller(nowMs)) moved = true;
+  if (Modem.Tick(nowMs)) moved = true;
+  TakeModemOutput(nowMs);
+  if (Modem.HangUpRequested && !Ended) {
+    // ATH: what the door sent before the escape still goes out if it can.
+    WriteWaiting();
+    EndLine("the door hung up (ATH)");
+    moved = true;
+  }
+  if (!Ended && Live && ReadSome()) moved = true;
+  if (!Ended && !Wire.Empty() &&
+      (HostPumpWaiting() || Wire.Size() >= WriteBatch ||
+       nowMs - WirePendingSinceMs >= WriteDelayMs) &&
+      WriteWaiting())
+    moved = true;
+  if (!Ended && Live && Stall.Stalled(Wire.Size() >= OutputLimit, nowMs)) {
+    EndLine(Stall.Why());
+    moved = true;
+  }
+  if (Capture.Waiting() > 0 && !moved) Capture.Write();
+  return moved;
+}
+
+void ModemLine::AddPollFds(std::vector<pollfd>& fds) {
+  // The machine is about to wait: nothing should wait with it.
+  WriteWaiting();
+  Capture.Write();
+  if (Ended) return;
+  Line->AddPollFds(fds, !Wire.Empty());
+}
+
+int64_t ModemLine::NextDeadlineMs() {
+  int64_t next = Modem.NextDeadline();
+  auto consider = [&next](int64_t t) {
+    if (t >= 0 && (next < 0 || t < next)) next = t;
+  };
+  consider(Pace.DeadlineMs());
+  if (!Ended && !Wire.Empty() && WirePendingSinceMs >= 0)
+    consider(WirePendingSinceMs + WriteDelayMs);
+  if (!Ended) consider(Stall.DeadlineMs());
+  return next;
+}
