@@ -33,6 +33,7 @@ struct CallerInfo {
   long Handle = -1;     // DOOR32.SYS: the socket or serial port's descriptor
   bool Ansi = false;
   bool Stdio = false;      // DOOR32.SYS telnet without a handle: the caller is on stdio
+  int Node = 0;            // the BBS's node number, for the sysop's log; 0 when not given
   std::string RealName{};  // as the drop file holds them, in CP437; empty when not given
   std::string Alias{};
 };

@@ -14,6 +14,15 @@ bool Need(const std::vector<std::string>& lines, size_t count, const char* what,
   return false;
 }
 
+// The node number on a line, 0 when the line gives none: it only names the
+// node in the sysop's log.
+int NodeAt(const std::vector<std::string>& lines, size_t number) {
+  long node = 0;
+  const std::string text = TrimBlanks(TextAt(lines, number));
+  if (!WholeNumber(text) || !LeadingNumber(text, node) || node < 1 || node > 65535) return 0;
+  return int(node);
+}
+
 bool Yes(const std::string& text) {
   std::string t = UpperAscii(text);
   return t == "Y" || t == "YES" || t == "TRUE" || t == "1" || t == "-1";
@@ -48,6 +57,7 @@ bool ReadDoor32(const std::vector<std::string>& lines, CallerInfo& info, std::st
   info.Stdio = stdio;
   info.Handle = stdio ? -1 : handle;
   info.Ansi = emulation >= 1;
+  info.Node = NodeAt(lines, 11);
   return true;
 }
 
@@ -62,6 +72,7 @@ bool ReadDoorSys(const std::vector<std::string>& lines, CallerInfo& info, std::s
   SetNames(info, TextAt(lines, 10), TextAt(lines, 36));
   SetLineAndLimits(info, port != 0, port, baud, level, minutes);
   info.Ansi = UpperAscii(TextAt(lines, 20)) == "GR";
+  info.Node = NodeAt(lines, 4);
   return true;
 }
 

@@ -74,6 +74,17 @@ bool ReadField(CsvCursor& in, std::string& field, std::string& error) {
 
 bool ReadCsv(const std::string& text, std::vector<CsvRecord>& records, std::string& error) {
   records.clear();
+  return ReadCsv(
+      text,
+      [&records](CsvRecord& record) {
+        records.push_back(std::move(record));
+        return true;
+      },
+      error);
+}
+
+bool ReadCsv(const std::string& text, const std::function<bool(CsvRecord&)>& take,
+             std::string& error) {
   CsvCursor in{text};
   while (!in.AtEnd()) {
     if (in.AtRecordEnd()) {
@@ -90,7 +101,7 @@ bool ReadCsv(const std::string& text, std::vector<CsvRecord>& records, std::stri
       in.Take();  // the comma
     }
     in.TakeRecordEnd();
-    records.push_back(std::move(record));
+    if (!take(record)) return false;
   }
   return true;
 }

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 #include "platform/script/text_lines.h"
 #include "tools/html_text.h"
 #include "tools/question_import.h"
@@ -129,24 +131,35 @@ void EntryStrings(const json& entry, std::vector<const std::string*>& strings) {
   }
 }
 
-// The encoding the whole list was served in: base64 when a type reads as
-// base64 of "multiple" or "boolean"; url3986 when every text is in percent
-// form; else the default, HTML entities.
-TextEncoding FindEncoding(const json& results) {
-  std::vector<const std::string*> strings;
-  for (const json& entry : results) {
-    if (!entry.is_object()) continue;
+// What the list's entries show of the encoding it was served in, gathered
+// one entry at a time: base64 when a type reads as base64 of "multiple" or
+// "boolean"; url3986 when every text is in percent form; else the default,
+// HTML entities.
+struct EncodingEvidence {
+  bool Base64Type = false;
+  bool AnyText = false;
+  bool AllPercent = true;
+
+  void See(const json& entry) {
+    if (!entry.is_object() || Base64Type) return;
     const auto type = entry.find("type");
     if (type != entry.end() && type->is_string() &&
-        (*type == "bXVsdGlwbGU=" || *type == "Ym9vbGVhbg=="))
-      return TextEncoding::Base64;
+        (*type == "bXVsdGlwbGU=" || *type == "Ym9vbGVhbg==")) {
+      Base64Type = true;
+      return;
+    }
+    std::vector<const std::string*> strings;
     EntryStrings(entry, strings);
+    for (const std::string* text : strings) {
+      AnyText = true;
+      if (AllPercent && !IsPercentEncoded(*text)) AllPercent = false;
+    }
   }
-  for (const std::string* text : strings) {
-    if (!IsPercentEncoded(*text)) return TextEncoding::Html;
+  TextEncoding Encoding() const {
+    if (Base64Type) return TextEncoding::Base64;
+    return AnyText && AllPercent ? TextEncoding::Url3986 : TextEncoding::Html;
   }
-  return strings.empty() ? TextEncoding::Html : TextEncoding::Url3986;
-}
+};
 
 bool Decode(TextEncoding encoding, const std::string& text, std::string& out) {
   switch (encoding) {
@@ -248,35 +261,80 @@ struct ErrorFinder : nlohmann::json_sax<json> {
 
 }  // namespace
 
-bool ReadOpenTriviaJson(const std::string& text, std::vector<ForeignQuestion>& questions,
-                        std::string& error) {
-  questions.clear();
-  const json doc = json::parse(text, nullptr, false);
+namespace {
+
+// The document with each entry of its results list handed to seeEntry as
+// it is parsed and then dropped, so that a large list is never held whole.
+// The entries are the elements of a top-level list, or of the "results"
+// list of a top-level object; the rest of the document is kept.
+json ParseDroppingEntries(const std::string& text, const std::function<void(json&)>& seeEntry) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  const bool listed = first != std::string::npos && text[first] == '[';
+  std::string topKey;
+  bool inResults = false;
+  using Event = json::parse_event_t;
+  const json::parser_callback_t callback = [&](int depth, Event event, json& parsed) {
+    // An entry ends with its value, or with the end of the object or list
+    // it is, at the entries' depth.
+    const bool ended =
+        event == Event::value || event == Event::object_end || event == Event::array_end;
+    if (ended && ((listed && depth == 1) || (inResults && depth == 2))) {
+      seeEntry(parsed);
+      return false;
+    }
+    if (listed || depth != 1) return true;
+    if (event == Event::key) topKey = parsed.get<std::string>();
+    if (event == Event::array_start) inResults = topKey == "results";
+    if (event == Event::array_end) inResults = false;
+    return true;
+  };
+  return json::parse(text, callback, false);
+}
+
+}  // namespace
+
+bool ReadOpenTriviaJson(const std::string& text, const QuestionSink& take, std::string& error) {
+  // First the whole text is parsed, for its faults and the list's
+  // encoding; only then are the questions read and handed on.
+  EncodingEvidence evidence;
+  size_t entries = 0;
+  const json doc = ParseDroppingEntries(text, [&](json& entry) {
+    evidence.See(entry);
+    ++entries;
+  });
   if (doc.is_discarded()) {
     ErrorFinder finder;
     json::sax_parse(text, &finder);
     error = "not JSON: " + finder.Message;
     return false;
   }
-  const json* results = doc.is_array() ? &doc : nullptr;
+  bool hasResults = doc.is_array();
   if (doc.is_object()) {
     const auto list = doc.find("results");
-    if (list != doc.end() && list->is_array()) results = &*list;
+    hasResults = list != doc.end() && list->is_array();
     const auto code = doc.find("response_code");
-    if (code != doc.end() && code->is_number() && *code != 0 && (!results || results->empty())) {
+    if (code != doc.end() && code->is_number() && *code != 0 && entries == 0) {
       error = "the response's response_code is " + code->dump() + ": it holds no questions";
       return false;
     }
   }
-  if (!results) {
+  if (!hasResults) {
     error = "neither an Open Trivia DB response nor its results list";
     return false;
   }
-  const TextEncoding encoding = FindEncoding(*results);
-  for (size_t i = 0; i < results->size(); ++i) {
-    ForeignQuestion q = ReadEntry((*results)[i], encoding);
-    q.Position = "results[" + std::to_string(i) + "]";
-    questions.push_back(std::move(q));
-  }
+  const TextEncoding encoding = evidence.Encoding();
+  size_t i = 0;
+  ParseDroppingEntries(text, [&](json& entry) {
+    ForeignQuestion q = ReadEntry(entry, encoding);
+    q.Position = "results[" + std::to_string(i++) + "]";
+    take(std::move(q));
+  });
   return true;
+}
+
+bool ReadOpenTriviaJson(const std::string& text, std::vector<ForeignQuestion>& questions,
+                        std::string& error) {
+  questions.clear();
+  return ReadOpenTriviaJson(
+      text, [&questions](ForeignQuestion&& q) { questions.push_back(std::move(q)); }, error);
 }

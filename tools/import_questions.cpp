@@ -146,51 +146,75 @@ std::string SubjectComment(const std::string& subject, bool hard) {
 
 }  // namespace
 
+QuestionImporter::QuestionImporter(uint32_t seed) : Random(seed) {}
+
+std::string QuestionImporter::Take(const ForeignQuestion& question) {
+  ImportSummary& summary = Summary;
+  if (!question.Skip.empty()) {
+    ++summary.Skipped[question.Skip];
+    return "";
+  }
+  Fitted fit;
+  if (question.Fault.empty()) {
+    fit = Fit(question);
+  } else {
+    fit.Reason = "not a question";
+    fit.Message = question.Fault;
+  }
+  if (fit.Reason.empty() && summary.Taken >= MaxQuestionRecords) {
+    fit.Reason = "past the 32767 a file holds";
+  }
+  if (!fit.Reason.empty()) {
+    // A few of each reason are named; a set of millions must not give
+    // millions of lines.
+    const int seen = ++summary.Skipped[fit.Reason];
+    if (fit.Message.empty()) return "";
+    if (seen - summary.ProblemsNotNamed[fit.Reason] <= ProblemsNamedPerReason) {
+      summary.Problems.push_back(question.Position + ": " + fit.Message);
+    } else {
+      ++summary.ProblemsNotNamed[fit.Reason];
+    }
+    return "";
+  }
+  // 2^32 is a multiple of 4, so the place is drawn evenly.
+  const int right = int(Random() % 4);
+  std::string answers[4];
+  for (int n = 0, wrong = 1; n < 4; ++n)
+    answers[n] = n == right ? fit.Answers[0] : fit.Answers[wrong++];
+  std::string source;
+  if (summary.Taken > 0) source += "\n";
+  // The subject comment stands right above the question, where build
+  // --subject looks; the place in the set closes the question.
+  if (!question.Subject.empty()) source += SubjectComment(question.Subject, question.Hard);
+  for (const std::string& line : fit.Lines) source += "Q " + QuestionSourceText(line) + "\n";
+  for (int n = 0; n < 4; ++n) {
+    source += std::to_string(n + 1) + " " + QuestionSourceText(answers[n]) + "\n";
+  }
+  source += "A " + std::to_string(right + 1) + "\n";
+  source += "# " + question.Position + "\n";
+  ++summary.Taken;
+  summary.Changed += fit.Changed;
+  summary.Unknown += fit.Unknown;
+  return source;
+}
+
 std::string ImportQuestions(const std::vector<ForeignQuestion>& questions, uint32_t seed,
                             ImportSummary& summary) {
-  summary = ImportSummary();
-  std::mt19937 random(seed);
+  QuestionImporter importer(seed);
   std::string source;
-  for (const ForeignQuestion& question : questions) {
-    if (!question.Skip.empty()) {
-      ++summary.Skipped[question.Skip];
-      continue;
-    }
-    Fitted fit;
-    if (question.Fault.empty()) {
-      fit = Fit(question);
-    } else {
-      fit.Reason = "not a question";
-      fit.Message = question.Fault;
-    }
-    if (fit.Reason.empty() && summary.Taken >= MaxQuestionRecords) {
-      fit.Reason = "past the 32767 a file holds";
-    }
-    if (!fit.Reason.empty()) {
-      ++summary.Skipped[fit.Reason];
-      if (!fit.Message.empty()) summary.Problems.push_back(question.Position + ": " + fit.Message);
-      continue;
-    }
-    // 2^32 is a multiple of 4, so the place is drawn evenly.
-    const int right = int(random() % 4);
-    std::string answers[4];
-    for (int n = 0, wrong = 1; n < 4; ++n)
-      answers[n] = n == right ? fit.Answers[0] : fit.Answers[wrong++];
-    if (summary.Taken > 0) source += "\n";
-    // The subject comment stands right above the question, where build
-    // --subject looks; the place in the set closes the question.
-    if (!question.Subject.empty()) source += SubjectComment(question.Subject, question.Hard);
-    for (const std::string& line : fit.Lines) source += "Q " + QuestionSourceText(line) + "\n";
-    for (int n = 0; n < 4; ++n) {
-      source += std::to_string(n + 1) + " " + QuestionSourceText(answers[n]) + "\n";
-    }
-    source += "A " + std::to_string(right + 1) + "\n";
-    source += "# " + question.Position + "\n";
-    ++summary.Taken;
-    summary.Changed += fit.Changed;
-    summary.Unknown += fit.Unknown;
-  }
+  for (const ForeignQuestion& question : questions) source += importer.Take(question);
+  summary = importer.Summary;
   return source;
+}
+
+std::vector<std::string> ProblemsNotNamedLines(const ImportSummary& summary) {
+  std::vector<std::string> lines;
+  for (const auto& [reason, count] : summary.ProblemsNotNamed) {
+    if (count > 0) {
+      lines.push_back(std::to_string(count) + " more left out and not named (" + reason + ")");
+    }
+  }
+  return lines;
 }
 
 std::string ImportSummaryLine(const ImportSummary& summary) {

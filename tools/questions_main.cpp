@@ -177,18 +177,23 @@ bool LooksLikeJson(const std::string& text) {
 int Import(const std::string& set, const std::string& output, bool seeded, uint32_t seed) {
   std::string text, error;
   if (!ReadWholeFile(set, text)) return 1;
-  std::vector<ForeignQuestion> questions;
-  const bool read = LooksLikeJson(text) ? ReadOpenTriviaJson(text, questions, error)
-                                        : ReadQuestionCsv(text, questions, error);
+  if (!seeded) seed = std::random_device()();
+  // Each question goes into the source as it is read: a set of millions of
+  // entries is never held as questions.
+  QuestionImporter importer(seed);
+  std::string source = "# imported from " + set + " by quorixtg-questions import\n\n";
+  const QuestionSink take = [&](ForeignQuestion&& q) { source += importer.Take(q); };
+  const bool read = LooksLikeJson(text) ? ReadOpenTriviaJson(text, take, error)
+                                        : ReadQuestionCsv(text, take, error);
   if (!read) {
     std::cerr << set << ": " << error << "\n";
     return 1;
   }
-  if (!seeded) seed = std::random_device()();
-  ImportSummary summary;
-  const std::string source = "# imported from " + set + " by quorixtg-questions import\n\n" +
-                             ImportQuestions(questions, seed, summary);
+  const ImportSummary& summary = importer.Summary;
   for (const std::string& problem : summary.Problems) std::cerr << set << ": " << problem << "\n";
+  for (const std::string& more : ProblemsNotNamedLines(summary)) {
+    std::cerr << set << ": " << more << "\n";
+  }
   std::cerr << set << ": " << ImportSummaryLine(summary) << "\n";
   if (summary.Taken == 0) {
     std::cerr << set << ": no question to write\n";

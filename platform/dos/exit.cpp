@@ -71,11 +71,11 @@ void ResetExitState() {
   }
   std::fflush(nullptr);
   if (EndProcess) EndProcess(ExitCode);
-    // _Exit: the static destructors must not run, and nothing may run the
-    // chain a second time on the way out.
 #ifdef QX_COVERAGE
   __gcov_dump();
 #endif
+  // _Exit: the static destructors must not run, and nothing may run the
+  // chain a second time on the way out.
   std::_Exit(ExitCode);
 }
 

@@ -3,6 +3,8 @@
 #include "platform/host/drop_file_option.h"
 
 #include "dropfile/drop_files.h"
+#include "platform/dos/standard_error.h"
+#include "platform/dos/sysop_log.h"
 #include "platform/host/memory_file.h"
 
 bool DropFileLine(const CallerInfo& info, bool utf8, int& com, std::string& line,
@@ -39,9 +41,17 @@ bool TakeDropFile(MachineOptions& o, const char* doorInformationName, std::strin
   int given = 0;
   for (int com = 4; com >= 1; --com)
     if (!o.ComLines[com - 1].empty()) given = com;
+  SetSysopLogNode(info.Node);
   if (given != 0) {
     // The sysop's line decides: the caller is on it, whatever the drop
     // file says of the line (a BBS may call a caller it bridges "local").
+    if (!info.Remote) {
+      const std::string note = "the drop file says local play, yet COM" + std::to_string(given) +
+                               " has a line (" + o.ComLines[given - 1] +
+                               "): the caller on that line plays";
+      WriteStandardErrorLine("quorixtg: " + note);
+      LogSysopEvent(note);
+    }
     info.Remote = true;
     info.ComPort = given;
   } else if (info.Remote) {

@@ -116,6 +116,9 @@ TEST(DropFileFormats, EachFormatAsItsPackageWritesIt) {
           log.find("start \"" + shown + "\" COM1 script:caller.txt rate " + std::to_string(c.Rate)),
           std::string::npos)
           << log;
+      // Where the format gives the node number, the start event names it.
+      if (c.Format == DropFormat::Door32 || c.Format == DropFormat::DoorSys)
+        EXPECT_NE(log.find(" node "), std::string::npos) << log;
       const std::string first = node.Read("first.txt");
       EXPECT_NE(first.find("User: " + shown), std::string::npos) << first;
       EXPECT_NE(first.find("Security: " + std::to_string(c.Level) + " "), std::string::npos)

@@ -43,12 +43,12 @@ struct ModemLineTest : ::testing::Test {
         << error;
     line = std::make_unique<ModemLine>(MakeSocketTransport(fds[0], error), lineSpec);
     EXPECT_TRUE(line->Open(error)) << error;
-    line->Pump();
+    line->Pump(false);
     return *line;
   }
   void Wait(int64_t ms) {
     ClockAdvance(ms);
-    line->Pump();
+    line->Pump(false);
   }
   int fds[2] = {-1, -1};
   std::unique_ptr<ModemLine> line;
@@ -67,7 +67,7 @@ TEST_F(ModemLineTest, EscapeAndAthHangUpAndAnswerZero) {
   Wait(1);
   EXPECT_EQ(TakeFromLine(m, m, 2, 5), "0\r");
   GiveToLine(m, m, "ATH\r");
-  m.Pump();
+  m.Pump(false);
   EXPECT_EQ(TakeFromLine(m, m, 2, 5), "0\r");
   EXPECT_EQ(m.ModemInputs() & Dcd, 0);
   // The caller got the text before the escape, then the end of the line.
@@ -174,7 +174,7 @@ TEST_F(ModemLineTest, CaptureHoldsWhatTheUartSentBeforeTheModem) {
   GiveToLine(m, m, "\x01\x01\x01");
   Wait(1500);
   GiveToLine(m, m, "ATH\r");
-  m.Pump();
+  m.Pump(false);
   line.reset();
   std::ifstream in(file, std::ios::binary);
   std::stringstream all;
@@ -211,7 +211,7 @@ TEST_F(ModemLineTest, PaceFollowsTheDivisor) {
         ASSERT_GT(due, ClockMillis());
         ClockAdvance(due - ClockMillis());
       }
-      m.Pump();
+      m.Pump(false);
     }
     int64_t spent = ClockMillis() - start;
     EXPECT_GE(spent, c.LeastMs);
@@ -246,7 +246,7 @@ TEST_F(ModemLineTest, AMegabyteEachWayArrivesWhole) {
   for (int round = 0; round < 1000000 && seen.size() < burst.size(); ++round) {
     while (sent < burst.size() && m.CanSend()) m.Send(static_cast<uint8_t>(burst[sent++]));
     ClockAdvance(1);
-    m.Pump();
+    m.Pump(false);
     seen += ReadPeer(fds[1], 0);
   }
   EXPECT_EQ(seen.size(), burst.size());
@@ -300,10 +300,10 @@ TEST_F(ModemLineTest, StalledReaderCountsAsLostCarrier) {
   int rounds = 0;
   while (m.CanSend() && ++rounds < 10000000) {
     m.Send('z');
-    if (rounds % 4096 == 0) m.Pump();
+    if (rounds % 4096 == 0) m.Pump(false);
   }
   ASSERT_FALSE(m.CanSend());
-  m.Pump();
+  m.Pump(false);
   Wait(59000);
   EXPECT_EQ(m.ModemInputs() & Dcd, Dcd);
   EXPECT_FALSE(m.CanSend());
@@ -320,9 +320,9 @@ TEST_F(ModemLineTest, StallTimeIsASetting) {
   int rounds = 0;
   while (m.CanSend() && ++rounds < 10000000) {
     m.Send('z');
-    if (rounds % 4096 == 0) m.Pump();
+    if (rounds % 4096 == 0) m.Pump(false);
   }
-  m.Pump();
+  m.Pump(false);
   Wait(4999);
   EXPECT_EQ(m.ModemInputs() & Dcd, Dcd);
   Wait(1);
@@ -337,14 +337,14 @@ TEST_F(ModemLineTest, ASlowButSteadyReaderIsNeverGivenUp) {
   // The socket full first, so that the line's output stands full too.
   for (int rounds = 0; rounds < 1000 && m.CanSend(); ++rounds) {
     GiveToLine(m, m, std::string(4096, 'z'), 1);
-    m.Pump();
+    m.Pump(false);
   }
   ASSERT_FALSE(m.CanSend());
   for (int second = 0; second < 20; ++second) {
     SCOPED_TRACE(second);
     int rounds = 0;
     while (m.CanSend() && ++rounds < 10000000) m.Send('z');
-    m.Pump();
+    m.Pump(false);
     ASSERT_EQ(m.ModemInputs() & Dcd, Dcd);
     ClockAdvance(1000);
     char taken[32768];

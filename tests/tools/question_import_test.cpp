@@ -313,4 +313,35 @@ TEST_F(ImportTool, BadSetsWriteNothing) {
   }
 }
 
+// A set with many entries of one fault names a few of them and counts the
+// rest, and a fault near the end of a CSV still writes nothing.
+TEST_F(ImportTool, ManyFaultsOfOneKindGiveAFewLines) {
+  std::string csv = "question,correct,wrong1,wrong2,wrong3\nWhich one?,a,b,c,d\n";
+  for (int i = 0; i < 10; ++i) csv += "two,fields\n";
+  Write("many.csv", csv);
+  Write("late.csv", csv + "\"never closed\n");
+  std::string json = "[1";
+  for (int i = 2; i <= 1000; ++i) json += "," + std::to_string(i);
+  Write("numbers.json", json + "]");
+  ASSERT_EQ(Run("import many.csv -o q.txt"), 0) << Read("err.txt");
+  EXPECT_EQ(Read("err.txt"),
+            "many.csv: line 3: 2 fields, where the header has 5\n"
+            "many.csv: line 4: 2 fields, where the header has 5\n"
+            "many.csv: line 5: 2 fields, where the header has 5\n"
+            "many.csv: 7 more left out and not named (not a question)\n"
+            "many.csv: 1 taken, 10 skipped (10 not a question); no character changed\n");
+  EXPECT_EQ(Run("import numbers.json -o n.txt"), 1);
+  EXPECT_EQ(Read("err.txt"),
+            "numbers.json: results[0]: not an object\n"
+            "numbers.json: results[1]: not an object\n"
+            "numbers.json: results[2]: not an object\n"
+            "numbers.json: 997 more left out and not named (not a question)\n"
+            "numbers.json: 0 taken, 1000 skipped (1000 not a question); no character changed\n"
+            "numbers.json: no question to write\n");
+  EXPECT_EQ(Run("import late.csv -o late.txt"), 1);
+  EXPECT_EQ(Read("err.txt"),
+            "late.csv: the quoted field begun at line 13, column 1 is never closed\n");
+  EXPECT_FALSE(std::filesystem::exists(Dir + "/late.txt"));
+}
+
 }  // namespace

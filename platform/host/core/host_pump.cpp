@@ -29,7 +29,7 @@ bool PumpAgents(Round round = Round::Everyone) {
     HostAgent* agent = Agents[i];
     if (!agent) continue;
     if (round != Round::Everyone && agent->ForTheSysop() != (round == Round::Sysop)) continue;
-    if (agent->Pump()) did = true;
+    if (agent->Pump(Waiting)) did = true;
   }
   return did;
 }

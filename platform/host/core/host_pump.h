@@ -9,8 +9,10 @@
 struct HostAgent {
   virtual ~HostAgent() = default;
   // Work that does not block: read what is there, write what waits, run
-  // what is due. True when anything happened.
-  virtual bool Pump() = 0;
+  // what is due. True when anything happened. waiting: the machine has
+  // nothing to do but wait (for a key, a caller's byte, a deadline), so
+  // output held back goes now.
+  virtual bool Pump(bool waiting) = 0;
   // Descriptors to wait on while the machine is idle.
   virtual void AddPollFds(std::vector<pollfd>& fds) { (void)fds; }
   // The clock time (ClockMillis) at which the agent next has something to

@@ -34,10 +34,8 @@ speed_t NearestSpeed(long baud) {
 
 }  // namespace
 
-TtyLine::TtyLine(const LineSpec& lineSpec) : Device(lineSpec.Path) {
+TtyLine::TtyLine(const LineSpec& lineSpec) : LineEdge(lineSpec), Device(lineSpec.Path) {
   TellsChanges = true;
-  Stall.LimitMs = static_cast<int64_t>(lineSpec.StallSeconds * 1000);
-  Capture.Path = lineSpec.CaptureFile;
 }
 
 TtyLine::~TtyLine() {
@@ -78,16 +76,9 @@ bool TtyLine::Open(std::string& error) {
 
 void TtyLine::Shut() {
   if (Fd >= 0) {
-    // Leave nothing the door sent behind if the device takes it now.
-    WriteWaiting();
-    // The bytes still in the kernel's queue go out at the door's rate and
-    // framing, within a bound of real time so that a stalled device cannot
-    // hold the end.
-    int queued = 0;
-    for (int waited = 0; waited < ShutDrainMs && !Gone; waited += 10) {
-      if (ioctl(Fd, TIOCOUTQ, &queued) != 0 || queued == 0) break;
-      poll(nullptr, 0, 10);
-    }
+    // What the door sent, here and in the kernel's queue, goes out before
+    // the device's termios goes back.
+    DrainOutput();
     // The device goes back as it was found: a BBS that keeps it gets its
     // echo, line ends and hang-up on carrier loss back.
     tcsetattr(Fd, TCSANOW, &Found);
@@ -133,7 +124,7 @@ bool TtyLine::CanSend() {
 }
 
 void TtyLine::Send(uint8_t byte) {
-  Capture.Add(byte);
+  CaptureByte(byte);
   if (Fd < 0 || Gone) return;
   Pace.Sent(ClockMillis());
   Output.Add(byte);
@@ -158,6 +149,8 @@ void TtyLine::SetModemOutputs(uint8_t mcr) {
 
 void TtyLine::SetFraming(uint16_t divisor, uint8_t lcr) {
   Divisor = divisor;
+  // Paced at the divisor's rate once the driver has set one: a pty's queue
+  // says nothing of how fast its far side reads.
   Pace.On = true;
   Pace.SetDivisor(divisor);
   HoldBytes = static_cast<size_t>(std::max<int64_t>(1, 1000 / ByteTimeUs(divisor)));
@@ -200,12 +193,16 @@ bool TtyLine::WriteWaiting() {
   long n = TransferOnce([&] { return write(Fd, Output.Data(), Output.Size()); }, false);
   if (n < 0) NoteGone(Device + " closed or failed");
   if (n <= 0) return false;
-  Output.Drop(static_cast<size_t>(n));
-  Stall.Moved();
+  OutputTaken(static_cast<size_t>(n));
   return true;
 }
 
-bool TtyLine::Pump() {
+bool TtyLine::AwaitWire(int ms) {
+  poll(nullptr, 0, ms);
+  return true;
+}
+
+bool TtyLine::Pump(bool) {
   Changed = true;
   if (Fd < 0 || Gone) return false;
   int64_t nowMs = ClockMillis();
@@ -221,7 +218,7 @@ bool TtyLine::Pump() {
   if (Gone || nowMs - LastModemPollMs >= ModemPollMs || nowMs < LastModemPollMs)
     ReadModemLines(nowMs);
   if (Inputs != before) moved = true;
-  if (Capture.Waiting() > 0 && (Capture.Waiting() >= 4096 || !moved)) Capture.Write();
+  CaptureWhenIdle(moved);
   return moved;
 }
 
