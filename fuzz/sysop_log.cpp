@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string line = in.Text();
   const std::string lines[4] = {line, "", "", ""};
   SetSysopLogLines(lines);
-  LogCallerStart(name, events & 0x03, long(events) * 1000 - 1000);
+  LogCallerStart(name, (events & 0x03) != 0, events & 0x03, long(events) * 1000 - 1000);
   if (events & 0x04) LogTopTenEntry(events & 0x08, in.Text(), in.Text());
   if (events & 0x10) {
     const std::string dosName = in.Text();
