@@ -10,6 +10,7 @@
 #include "bench/support/com1_service.h"
 #include "bench/support/tcp_peer.h"
 #include "platform/host/core/host_pump.h"
+#include "platform/host/line_kinds.h"
 #include "platform/lines/registry/com_lines.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/interrupts.h"
@@ -114,6 +115,7 @@ void BM_QuietLineCpu(benchmark::State& state) {
     return;
   }
   std::string error;
+  RegisterLineTransports();
   if (state.range(0) && !AttachComLine(1, "socket:" + std::to_string(fds[0]) + ",raw", error)) {
     state.SkipWithError(error.c_str());
     return;

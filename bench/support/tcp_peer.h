@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/support/tcp_pair.h"
+#include "platform/host/line_kinds.h"
 #include "platform/lines/registry/com_lines.h"
 
 // A loopback pair with COM1 attached to its line end (raw unless the flags
@@ -25,6 +26,7 @@ inline bool AttachTcpComLine(benchmark::State& state, int fds[2],
     return false;
   }
   std::string error;
+  RegisterLineTransports();
   if (!AttachComLine(1, "socket:" + std::to_string(fds[0]) + flags, error)) {
     state.SkipWithError(error.c_str());
     return false;

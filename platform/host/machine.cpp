@@ -24,11 +24,13 @@
 #include "platform/dos/sysop_log.h"
 #include "platform/dos/system.h"
 #include "platform/host/ask_name_option.h"
+#include "platform/host/caller_wait.h"
 #include "platform/host/core/host_pump.h"
 #include "platform/host/core/machine_stop.h"
 #include "platform/host/core/signals.h"
 #include "platform/host/core/sysop_log_file.h"
 #include "platform/host/drop_file_option.h"
+#include "platform/host/line_kinds.h"
 #include "platform/host/machine_options.h"
 #include "platform/lines/registry/com_lines.h"
 #include "platform/localterm/local_terminal.h"
@@ -237,6 +239,7 @@ bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCo
     ShutDownMachine();
     return Refuse(error, exitCode);
   }
+  RegisterLineTransports();
   for (int com = 1; com <= 4; ++com) {
     const std::string& line = o.ComLines[com - 1];
     if (line.empty()) continue;
@@ -248,7 +251,7 @@ bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCo
   }
   // A listen line's caller must be there before the door starts: with no
   // carrier the door's first check would end the run at once.
-  WaitForComLineCallers();
+  WaitForLineCallers();
   if (o.AskNameSeconds > 0 &&
       !AskCallerNameForDoor(o.AskNameSeconds, names.DoorInformation, doorText, error)) {
     ShutDownMachine();

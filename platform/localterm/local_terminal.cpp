@@ -94,7 +94,7 @@ struct LocalTerminal : HostAgent {
   std::string WaitLine;
   bool WaitLineShown = false;
 
-  bool Pump() override;
+  bool Pump(bool waiting) override;
   int64_t NextDeadlineMs() override;
   bool ForTheSysop() const override { return true; }
   void AddPollFds(std::vector<pollfd>& fds) override {
@@ -303,7 +303,7 @@ void LocalTerminal::Paint() {
   refresh();
 }
 
-bool LocalTerminal::Pump() {
+bool LocalTerminal::Pump(bool waiting) {
   if (!Active) return false;
   SteadyClock::time_point now = SteadyClock::now();
   bool keysCame = ReadInput(now);
@@ -321,8 +321,7 @@ bool LocalTerminal::Pump() {
   PaintedBells = BellCount;
   if (Screen.Version != PaintedVersion) {
     if (ChangedSince == SteadyClock::time_point{}) ChangedSince = now;
-    if (now - LastPaint >= PaintInterval &&
-        (HostPumpWaiting() || now - ChangedSince >= BusyPaintBound)) {
+    if (now - LastPaint >= PaintInterval && (waiting || now - ChangedSince >= BusyPaintBound)) {
       PaintedVersion = Screen.Version;
       LastPaint = now;
       ChangedSince = {};

@@ -1,9 +1,11 @@
 #include "platform/pc/checkpoint.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/pc/clock.h"
 #include "platform/pc/interrupts.h"
+#include "platform/pc/pic8259.h"
 
 namespace {
 
@@ -23,37 +25,102 @@ constexpr int MaxDeviceSteps = 16;
 
 using RealClock = std::chrono::steady_clock;
 
+struct DeviceStep {
+  DeviceStepProc Proc;
+  bool WhenDue;  // runs only while a device has noted itself due
+};
+
 struct CheckpointState {
   HostPumpProc Pump = nullptr;
   HostSendProc Send = nullptr;
-  DeviceStepProc Steps[MaxDeviceSteps] = {};
+  DeviceStep Steps[MaxDeviceSteps] = {};
   int StepCount = 0;
-  uint64_t Checkpoints = 0;
+  bool EverySteps = false;  // a step that runs at every checkpoint is registered
+  bool DevicesDue = true;
   uint64_t Progress = 0;
   int IdleRun = 0;
   int SincePump = 0;
+  // SincePump at which the pump's cadence is next looked at: the count on
+  // the virtual clock, the next clock read on the real one.
+  int NextPumpLook = ClockReadEveryCheckpoints;
   RealClock::time_point LastPump{};
   bool InPump = false;
+  // Checkpoints.Left as last set: the difference is the checkpoints that
+  // have only counted since, not yet added to SincePump and IdleRun.
+  int LeftSet = 0;
 };
 
 CheckpointState State;
 
+// Adds the checkpoints that only counted to the runs they are part of.
+void CountQuietOnes() {
+  const int quiet = State.LeftSet - Checkpoints.Left;
+  State.SincePump += quiet;
+  State.IdleRun += quiet;
+  State.LeftSet = Checkpoints.Left;
+}
+
+// The next checkpoint does the whole work.
+void DueNow() {
+  CountQuietOnes();
+  Checkpoints.Left = State.LeftSet = 0;
+}
+
+// How many checkpoints from now the next may have something due: each one
+// before it would only add to SincePump and IdleRun.
+void SetQuietRun() {
+  CountQuietOnes();
+  int quiet = 0;
+  if (!State.DevicesDue && !State.EverySteps && !State.InPump &&
+      !(InterruptsEnabled() && MasterPic.Requested())) {
+    quiet = std::min(State.NextPumpLook - State.SincePump - 1, IdleCheckpointRun - State.IdleRun);
+    if (quiet < 0) quiet = 0;
+  }
+  Checkpoints.Left = State.LeftSet = quiet + 1;
+}
+
 bool RunPump(int maxBlockMs) {
   if (!State.Pump || State.InPump || InterruptHandlerDepth() > 0) return false;
+  DueNow();
   State.InPump = true;
   bool happened = State.Pump(maxBlockMs);
   State.InPump = false;
   State.SincePump = 0;
+  State.NextPumpLook = ClockReadEveryCheckpoints;
+  // The host's lines may have something new for their devices.
+  State.DevicesDue = true;
   if (!ClockIsVirtual()) State.LastPump = RealClock::now();
   if (happened) NoteProgress();
   return true;
 }
 
+// Looked at only when SincePump reaches NextPumpLook.
 bool PumpIsDue() {
-  if (ClockIsVirtual()) return State.SincePump >= PumpEveryCheckpoints;
+  if (ClockIsVirtual()) {
+    State.NextPumpLook = PumpEveryCheckpoints;
+    return State.SincePump >= PumpEveryCheckpoints;
+  }
   if (State.SincePump >= PumpEveryCheckpointsRealClock) return true;
-  if (State.SincePump % ClockReadEveryCheckpoints != 0) return false;
+  State.NextPumpLook = State.SincePump + ClockReadEveryCheckpoints;
   return RealClock::now() - State.LastPump >= PumpEveryRealTime;
+}
+
+void StepDevices() {
+  const bool due = State.DevicesDue;
+  State.DevicesDue = false;
+  for (int i = 0; i < State.StepCount; ++i) {
+    if (due || !State.Steps[i].WhenDue) State.Steps[i].Proc();
+  }
+}
+
+void AddStep(DeviceStepProc step, bool whenDue) {
+  if (!step || State.StepCount >= MaxDeviceSteps) return;
+  for (int i = 0; i < State.StepCount; ++i) {
+    if (State.Steps[i].Proc == step) return;
+  }
+  State.Steps[State.StepCount++] = {step, whenDue};
+  if (!whenDue) State.EverySteps = true;
+  NoteDeviceDue();
 }
 
 }  // namespace
@@ -67,21 +134,34 @@ void SetHostSend(HostSendProc send) {
 }
 
 void AddDeviceStep(DeviceStepProc step) {
-  if (!step || State.StepCount >= MaxDeviceSteps) return;
-  for (int i = 0; i < State.StepCount; ++i) {
-    if (State.Steps[i] == step) return;
-  }
-  State.Steps[State.StepCount++] = step;
+  AddStep(step, false);
 }
 
-void Checkpoint() {
-  ++State.Checkpoints;
+void AddDeviceStepWhenDue(DeviceStepProc step) {
+  AddStep(step, true);
+}
+
+void NoteDeviceDue() {
+  State.DevicesDue = true;
+  DueNow();
+}
+
+void NoteInterruptMayBeDue() {
+  DueNow();
+}
+
+CheckpointCounter Checkpoints;
+
+void CheckpointDue() {
+  // This one is not among those that only counted.
+  ++Checkpoints.Left;
+  DueNow();
   // The host's own work may touch the machine; the lines it is serving must
   // not be stepped, nor the door's handlers run, from inside it.
   if (State.InPump) return;
   uint64_t progressBefore = State.Progress;
 
-  for (int i = 0; i < State.StepCount; ++i) State.Steps[i]();
+  if (State.DevicesDue || State.EverySteps) StepDevices();
 
   ++State.SincePump;
   if (State.IdleRun >= IdleCheckpointRun) {
@@ -93,39 +173,49 @@ void Checkpoint() {
       ClockAdvance(IdleVirtualStepMs);
       State.IdleRun = 0;
     }
-  } else if (PumpIsDue()) {
+  } else if (State.SincePump >= State.NextPumpLook && PumpIsDue()) {
     RunPump(0);
   }
-  DeliverInterrupts();
+  if (InterruptsEnabled() && MasterPic.Requested()) DeliverInterrupts();
 
+  // Handlers' checkpoints may have only counted.
+  CountQuietOnes();
   if (State.Progress == progressBefore) {
     ++State.IdleRun;
   } else {
     State.IdleRun = 0;
   }
+  SetQuietRun();
 }
 
 void CheckpointBeforeHostCall() {
   Checkpoint();
+  CountQuietOnes();
   State.IdleRun = 0;
-  if (State.Send && !State.InPump && InterruptHandlerDepth() == 0) State.Send();
+  if (State.Send && !State.InPump && InterruptHandlerDepth() == 0) {
+    State.Send();
+    NoteDeviceDue();  // a write may have found the caller gone
+  }
 }
 
 void NoteProgress() {
+  CountQuietOnes();
   ++State.Progress;
   State.IdleRun = 0;
 }
 
 void NoteWaited() {
+  CountQuietOnes();
   State.IdleRun = 0;
 }
 
 void KeepAwake() {
+  CountQuietOnes();
   State.IdleRun = 0;
 }
 
 uint64_t CheckpointCount() {
-  return State.Checkpoints;
+  return Checkpoints.Count;
 }
 uint64_t ProgressCount() {
   return State.Progress;
@@ -137,4 +227,5 @@ bool PumpHostNow(int maxBlockMs) {
 
 void ResetCheckpoints() {
   State = CheckpointState{};
+  Checkpoints = CheckpointCounter{};
 }

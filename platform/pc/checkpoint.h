@@ -19,12 +19,40 @@ void SetHostPump(HostPumpProc pump);
 using HostSendProc = void (*)();
 void SetHostSend(HostSendProc send);
 
-// Device models that need stepping at each checkpoint register here
-// (the UARTs do; the order of registration is the order of stepping).
+// Device models that need stepping at each checkpoint register here (the
+// order of registration is the order of stepping).
 using DeviceStepProc = void (*)();
 void AddDeviceStep(DeviceStepProc step);
+// A device that knows when it has work (the UARTs, the machine's stop)
+// registers here instead: its step runs only at a checkpoint after
+// NoteDeviceDue, and after every host pump (the host's lines may have
+// changed). A step that leaves work undone notes itself due again. So a
+// checkpoint with nothing to do steps nothing.
+void AddDeviceStepWhenDue(DeviceStepProc step);
+void NoteDeviceDue();
+// An interrupt may have become deliverable (a request latched, the mask or
+// the in-service bits changed, the interrupt flag set): the next
+// checkpoint looks.
+void NoteInterruptMayBeDue();
 
-void Checkpoint();
+// The checkpoint's own state that every call touches: the count, and how
+// many checkpoints from now the next one may have something due (a device
+// step, a host pump, the idle run's end, an interrupt). Until then a
+// checkpoint only counts; what may make one due sooner (NoteDeviceDue, a
+// request at the 8259, the interrupt flag set, progress) brings it forward.
+struct CheckpointCounter {
+  uint64_t Count = 0;
+  int Left = 0;
+};
+extern CheckpointCounter Checkpoints;
+// The checkpoint with something (maybe) due.
+void CheckpointDue();
+
+inline void Checkpoint() {
+  ++Checkpoints.Count;
+  if (--Checkpoints.Left > 0) return;
+  CheckpointDue();
+}
 
 // The checkpoint of a call that blocks on the host (a DOS file call). A real
 // UART goes on sending while the disk works; here the call holds the only

@@ -34,9 +34,20 @@ ClockReading ReadingOf(std::chrono::sys_days day, int64_t msOfDay) {
   return r;
 }
 
+// The door reads the time of day far more often than the virtual clock
+// moves: the reading is worked out again only when it has.
 ClockReading VirtualNow() {
+  static int64_t cachedTotal = -1;
+  static std::chrono::sys_days cachedStartDay{};
+  static ClockReading cached{};
   int64_t total = State.VirtualStartMsOfDay + State.VirtualMs;
-  return ReadingOf(State.VirtualStartDay + std::chrono::days(total / MsPerDay), total % MsPerDay);
+  if (total != cachedTotal || State.VirtualStartDay != cachedStartDay) {
+    cached =
+        ReadingOf(State.VirtualStartDay + std::chrono::days(total / MsPerDay), total % MsPerDay);
+    cachedTotal = total;
+    cachedStartDay = State.VirtualStartDay;
+  }
+  return cached;
 }
 
 ClockReading RealNow() {

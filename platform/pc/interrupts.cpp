@@ -36,6 +36,7 @@ void DisableInterrupts() {
 
 void EnableInterrupts() {
   State.Flag = true;
+  NoteInterruptMayBeDue();
   Checkpoint();
 }
 
@@ -80,4 +81,5 @@ void ResetInterrupts() {
   State.Delivered = 0;
   for (InterruptHandler& v : State.Vectors) v = DefaultHandler;
   MasterPic.Reset();
+  NoteInterruptMayBeDue();
 }

@@ -1,5 +1,7 @@
 #include "platform/pc/pic8259.h"
 
+#include "platform/pc/checkpoint.h"
+
 Pic8259 MasterPic;
 
 namespace {
@@ -14,6 +16,7 @@ uint8_t Pic8259::Read(uint16_t port) {
 }
 
 void Pic8259::Write(uint16_t port, uint8_t value) {
+  NoteInterruptMayBeDue();
   if (port == MaskPort) {
     Imr = value;
     return;
@@ -44,7 +47,10 @@ void Pic8259::Write(uint16_t port, uint8_t value) {
 void Pic8259::SetLine(int line, bool high) {
   if (line < 0 || line > 7) return;
   const auto bit = static_cast<uint8_t>(1u << line);
-  if (high && !(Lines & bit)) Irr |= bit;
+  if (high && !(Lines & bit)) {
+    Irr |= bit;
+    NoteInterruptMayBeDue();
+  }
   if (high)
     Lines |= bit;
   else

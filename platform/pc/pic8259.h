@@ -18,6 +18,13 @@ struct Pic8259 {
   // The highest-priority request that may be delivered now (not masked, and
   // above every line in service), or -1.
   int PendingLine() const;
+  // PendingLine would give a line: the highest request not masked is above
+  // the highest line in service. The one look a checkpoint makes.
+  bool Requested() const {
+    const unsigned ready = Irr & ~Imr & 0xFFu;
+    const unsigned served = Isr ? (Isr & -unsigned(Isr)) : 0x100u;
+    return ready != 0 && (ready & -ready) < served;
+  }
   // The CPU acknowledges line n: IRR bit to ISR.
   void Acknowledge(int line);
   void Reset();

@@ -62,6 +62,10 @@ void ListSteppedUarts() {
   for (Uart8250& uart : ComUarts) {
     if (uart.Line) Stepped[SteppedCount++] = &uart;
   }
+  for (Uart8250*& block : UartBlocks) block = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    if (ComUarts[i].Line) UartBlocks[ComPortWirings[i].Base >> 3] = &ComUarts[i];
+  }
 }
 
 bool InLoopback(const Uart8250& uart) {
@@ -113,17 +117,23 @@ void ReceiveIntoRbr(Uart8250& uart, uint8_t byte, uint8_t status) {
   uart.Lsr |= DataReady | (status & ReceiveErrorBits);
 }
 
+// Runs only at a checkpoint where a UART was noted due: a register write,
+// a host pump, or a step before that left work undone.
 void StepComUarts() {
-  bool moved = false, awake = false;
+  bool moved = false, awake = false, unsettled = false;
   for (int i = 0; i < SteppedCount; ++i) {
     Uart8250& uart = *Stepped[i];
     if (uart.HasWork() && uart.Step(&awake)) moved = true;
+    if (uart.HasWork()) unsettled = true;
   }
+  if (unsettled) NoteDeviceDue();
   if (moved) NoteProgress();
   if (awake) KeepAwake();
 }
 
 }  // namespace
+
+Uart8250* UartBlocks[UartBlockCount] = {};
 
 uint8_t Uart8250::Read(uint8_t offset) {
   uint8_t value = 0xFF;
@@ -136,6 +146,8 @@ uint8_t Uart8250::Read(uint8_t offset) {
         value = Rbr;
         cleared = (Lsr & DataReady) != 0;
         Lsr &= ~DataReady;
+        // RBR is free for the line's next byte.
+        if (cleared) NoteDeviceDue();
       }
       break;
     case 1:
@@ -162,7 +174,11 @@ uint8_t Uart8250::Read(uint8_t offset) {
       Lsr &= ~ErrorBits;
       break;
     case 6:
-      cleared = FollowModemInputs(*this) || (Msr & MsrDeltas) != 0;
+      // A line that tells its changes has none since the last step, which
+      // followed its inputs: MSR is current without asking it again.
+      cleared = ((!Line || !Line->TellsChanges || Line->Changed || !Settled) &&
+                 FollowModemInputs(*this)) ||
+                (Msr & MsrDeltas) != 0;
       value = Msr;
       Msr &= MsrLevels;
       break;
@@ -176,6 +192,7 @@ uint8_t Uart8250::Read(uint8_t offset) {
 
 void Uart8250::Write(uint8_t offset, uint8_t value) {
   Settled = false;
+  NoteDeviceDue();
   switch (offset & 7) {
     case 0:
       if (Lcr & LcrDivisorLatch) {
@@ -230,10 +247,12 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
   if (Line && !HasWork()) return false;
   if (Line) Line->Changed = false;
   bool moved = false;
+  // A byte reached RBR: the line may hold more, looked at once RBR is free.
+  bool received = false;
   if (ThrFull) {
     if (InLoopback(*this)) {
       ReceiveIntoRbr(*this, Thr, 0);
-      moved = true;
+      moved = received = true;
     } else if (Line && Line->CanSend()) {
       Line->Send(Thr);
       moved = true;
@@ -258,7 +277,7 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
       if (ReceiveGap >= ReceiveGapSteps && Line->Receive(byte)) {
         ReceiveIntoRbr(*this, byte, Line->ReceiveStatus());
         ReceiveGap = 0;
-        moved = true;
+        moved = received = true;
       } else if (Line->ReceiveWaiting()) {
         waiting = true;
         if (awake) *awake = true;
@@ -269,7 +288,10 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
   }
   if (FollowModemInputs(*this)) moved = true;
   Update();
-  Settled = Line && Line->TellsChanges && !Line->Changed && !ThrFull && !moved && !waiting &&
+  // A byte handed to the line or a change of the modem inputs leaves
+  // nothing behind: the next step with work comes with the next register
+  // write or change of the line.
+  Settled = Line && Line->TellsChanges && !Line->Changed && !ThrFull && !received && !waiting &&
             !InLoopback(*this);
   return moved;
 }
@@ -322,8 +344,9 @@ void AttachUartLine(int com, UartLine* line) {
   uart.Reset();
   uart.Update();
   ListSteppedUarts();
+  NoteDeviceDue();
   if (line && !StepRegistered) {
-    AddDeviceStep(StepComUarts);
+    AddDeviceStepWhenDue(StepComUarts);
     StepRegistered = true;
   }
 }

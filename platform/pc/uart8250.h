@@ -106,6 +106,14 @@ struct Uart8250 {
 
 // The UART at COM port n (1..4), or nullptr when no line is attached there.
 Uart8250* UartAtCom(int com);
+// The bus's decode: the UART with a line whose eight registers hold the
+// address, or nullptr (a table by the address's block of eight, kept by
+// AttachUartLine, so a port access goes straight to its device).
+constexpr int UartBlockCount = 0x400 >> 3;
+extern Uart8250* UartBlocks[UartBlockCount];
+inline Uart8250* UartAtAddress(uint16_t address) {
+  return address < 0x400 ? UartBlocks[address >> 3] : nullptr;
+}
 // Attach a line to COM port n: the UART answers at its base address from
 // now on. nullptr detaches it.
 void AttachUartLine(int com, UartLine* line);

@@ -17,7 +17,7 @@ struct KeyboardScriptAgent : HostAgent {
   KeyboardScriptAgent(std::vector<ScriptStep> steps, const std::string& name)
       : Runner(std::move(steps), name) {}
 
-  bool Pump() override {
+  bool Pump(bool) override {
     Keys.clear();
     bool did = Runner.Step(ClockMillis(), Keys);
     for (const TypedKey& key : Keys) {

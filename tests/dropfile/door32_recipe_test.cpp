@@ -1,9 +1,10 @@
 // The BBS entries the documentation prints, run the way the BBS runs them:
 // the guide's node-door32 script (docs/sysop.md) for a telnet caller on a
-// socket and a serial caller on a tty (a pty here); and the manual's
-// one-line --dropfile entry for every DOOR32.SYS comm type (a socket,
-// standard input and output, a serial port, local play), each played to
-// the end.
+// socket and a serial caller on a tty (a pty here); the manual's one-line
+// --dropfile entry for every DOOR32.SYS comm type (a socket, standard input
+// and output, a serial port, local play); and the guide's entry for each
+// BBS package, with the drop file and the caller as that package hands
+// them over; each played to the end.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -147,92 +148,193 @@ TEST(Door32Recipe, RunsForSocketAndSerialCallers) {
   }
 }
 
+// How the BBS hands the door its caller.
+enum class Hand { Socket, Stdio, Serial, Local };
+
+std::string Door32For(Hand hand) {
+  const char* type = hand == Hand::Local ? "0" : hand == Hand::Serial ? "1" : "2";
+  const char* handle = hand == Hand::Stdio ? "-1" : hand == Hand::Local ? "0" : "7";
+  return Lines({type, handle, "38400", "Example BBS", "12", "Ada Lovelace", "Countess", "50", "45",
+                "1", "3"});
+}
+
+// Runs a BBS entry (a shell command, the door on the PATH as quorixtg) in a
+// fresh node folder that holds the drop file alone, with the caller handed
+// over as the BBS does, and plays to the end. The log in shared must then
+// hold the start event with `logged`, and the node folder nothing new.
+void PlayThroughEntry(std::string command, const std::string& dropName,
+                      const std::string& dropBytes, Hand hand, const std::string& logged,
+                      const NodeDir& shared, const std::string& path) {
+  NodeDir node;  // the BBS's node folder: its drop file and nothing of the door's
+  unlink(node.File("QUORIXTG.DAT").c_str());
+  node.Write(dropName, dropBytes);
+  if (hand == Hand::Local) {
+    // Nobody at the terminal: the sysop's keys come from a script.
+    node.Write("keys.txt", "expect [y/n]\nsend n\nexpect Enter Answer\nsend q\n");
+    command.replace(command.find("quorixtg"), 8,
+                    "quorixtg --console=none --clock=virtual --keys=keys.txt");
+  }
+  int door = -1, caller = -1;
+  if (hand != Hand::Local) {
+    ASSERT_TRUE(CallerPair(hand != Hand::Serial, caller, door));
+  }
+  const bool stdio = hand == Hand::Stdio;
+  ChildStart start;
+  start.Dir = node.Path;
+  start.Argv = {"/bin/sh", "-c", command};
+  start.ErrFile = ".stderr";
+  if (!stdio) start.OutFile = ".stdout";
+  start.InChild = [door, stdio, &path] {
+    if (door >= 0) dup2(door, stdio ? STDIN_FILENO : CallerDescriptor);
+    if (stdio) dup2(door, STDOUT_FILENO);
+    setenv("PATH", path.c_str(), 1);
+  };
+  pid_t pid = StartChild(start);
+  if (door >= 0) close(door);
+  if (hand != Hand::Local) {
+    Caller player{caller, ""};
+    EXPECT_TRUE(player.ReadUntil("[y/n]")) << player.Seen << node.Read(".stderr");
+    EXPECT_TRUE(player.Type("n", "Enter Answer")) << player.Seen;
+    EXPECT_TRUE(player.Type("q", "Thank you for playing")) << player.Seen;
+  }
+  EXPECT_EQ(WaitChild(pid, 60), 0) << node.Read(".stderr") << "\n" << command;
+  if (caller >= 0) close(caller);
+  std::string log = shared.Read("quorixtg.log");
+  EXPECT_NE(log.find("start \"Countess\" " + logged), std::string::npos) << log << command;
+  EXPECT_NE(log.find("end exit 0: quit"), std::string::npos) << log;
+  // The door wrote nothing in the node folder: no door information file,
+  // no list, no lock.
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(node.Path))
+    left.insert(entry.path().filename().string());
+  for (const std::string& ours :
+       {dropName, std::string(".stderr"), std::string(".stdout"), std::string("keys.txt")})
+    left.erase(ours);
+  EXPECT_TRUE(left.empty()) << *left.begin();
+  std::filesystem::remove(shared.File("quorixtg.log"));
+}
+
+// The folders of the examples, moved to the test's: the installed question
+// file's, the list's and log's, and the door's path.
+std::string Moved(std::string line, const std::string& data, const std::string& shared) {
+  const std::pair<std::string, std::string> moves[] = {{"/usr/bin/quorixtg", "quorixtg"},
+                                                       {"/usr/share/games/quorixtg", data},
+                                                       {"/srv/bbs/quorixtg", shared}};
+  for (const auto& [from, to] : moves)
+    for (size_t p; (p = line.find(from)) != std::string::npos;) line.replace(p, from.size(), to);
+  return line;
+}
+
 // The manual's one-line entry (man/quorixtg.6, EXAMPLES), as a shell
-// command, with its folders moved to the test's.
-std::string OneLineFromManual(const std::string& data, const std::string& shared) {
+// command.
+std::string OneLineFromManual() {
   std::string man = Slurp(std::string(QX_SOURCE_DIR) + "/man/quorixtg.6");
   size_t at = man.find("quorixtg --dropfile=door32.sys");
   if (at == std::string::npos) return "";
   std::string line = man.substr(at, man.find("\n.Ed", at) - at);
   for (size_t p; (p = line.find("\\e\n")) != std::string::npos;) line.replace(p, 3, " ");
   for (size_t p; (p = line.find("\\e")) != std::string::npos;) line.replace(p, 2, "\\");
-  for (size_t p; (p = line.find("/usr/share/games/quorixtg")) != std::string::npos;)
-    line.replace(p, 25, data);
-  for (size_t p; (p = line.find("/srv/bbs/quorixtg")) != std::string::npos;)
-    line.replace(p, 17, shared);
   return line;
 }
 
-struct CommTypeCase {
-  const char* Name;
-  const char* CommType;
-  const char* Handle;
-  const char* LoggedLine;  // in the start event; empty for local play
+struct Door {
+  NodeDir Bin, Data, Shared;
+  std::string Path;
+  Door() {
+    symlink(QX_BINARY, Bin.File("quorixtg").c_str());
+    unlink(Shared.File("QUORIXTG.DAT").c_str());
+    Path = Bin.Path + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+  }
 };
 
 TEST(OneLineEntry, TheManualsEntryServesEveryCommType) {
-  const CommTypeCase cases[] = {
-      {"telnet caller on an inherited socket", "2", "7", "COM1 socket:7 rate 38400"},
-      {"telnet caller the BBS bridges through stdio", "2", "-1", "COM1 stdio rate 38400"},
-      {"serial caller on the port the BBS left open", "1", "7", "COM1 tty:/dev/fd/7 rate 38400"},
-      {"local play", "0", "0", "local"},
+  const struct {
+    const char* Name;
+    Hand How;
+    const char* Logged;  // in the start event
+  } cases[] = {
+      {"telnet caller on an inherited socket", Hand::Socket, "COM1 socket:7 rate 38400"},
+      {"telnet caller the BBS bridges through stdio", Hand::Stdio, "COM1 stdio rate 38400"},
+      {"serial caller on the port the BBS left open", Hand::Serial,
+       "COM1 tty:/dev/fd/7 rate 38400"},
+      {"local play", Hand::Local, "local"},
   };
-  NodeDir bin, data, shared;
-  symlink(QX_BINARY, bin.File("quorixtg").c_str());
-  unlink(shared.File("QUORIXTG.DAT").c_str());
-  const std::string entry = OneLineFromManual(data.Path, shared.Path);
+  Door door;
+  const std::string entry = Moved(OneLineFromManual(), door.Data.Path, door.Shared.Path);
   ASSERT_NE(entry.find("--dropfile=door32.sys"), std::string::npos) << entry;
-  std::string path = bin.Path + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
-  for (const CommTypeCase& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    NodeDir node;  // the BBS's node folder: its drop file and nothing of the door's
-    unlink(node.File("QUORIXTG.DAT").c_str());
-    node.Write("door32.sys", Lines({c.CommType, c.Handle, "38400", "Example BBS", "12",
-                                    "Ada Lovelace", "Countess", "50", "45", "1", "3"}));
-    std::string command = entry;
-    bool local = std::string(c.CommType) == "0";
-    if (local) {
-      // Nobody at the terminal: the sysop's keys come from a script.
-      node.Write("keys.txt", "expect [y/n]\nsend n\nexpect Enter Answer\nsend q\n");
-      command.replace(0, 8, "quorixtg --console=none --clock=virtual --keys=keys.txt");
-    }
-    int door = -1, caller = -1;
-    if (!local) {
-      ASSERT_TRUE(CallerPair(std::string(c.CommType) == "2", caller, door));
-    }
-    const bool stdio = std::string(c.Handle) == "-1";
-    ChildStart start;
-    start.Dir = node.Path;
-    start.Argv = {"/bin/sh", "-c", command};
-    start.ErrFile = ".stderr";
-    if (!stdio) start.OutFile = ".stdout";
-    start.InChild = [door, stdio, &path] {
-      if (door >= 0) dup2(door, stdio ? STDIN_FILENO : CallerDescriptor);
-      if (stdio) dup2(door, STDOUT_FILENO);
-      setenv("PATH", path.c_str(), 1);
-    };
-    pid_t pid = StartChild(start);
-    if (door >= 0) close(door);
-    if (!local) {
-      Caller player{caller, ""};
-      EXPECT_TRUE(player.ReadUntil("[y/n]")) << player.Seen << node.Read(".stderr");
-      EXPECT_TRUE(player.Type("n", "Enter Answer")) << player.Seen;
-      EXPECT_TRUE(player.Type("q", "Thank you for playing")) << player.Seen;
-    }
-    EXPECT_EQ(WaitChild(pid, 60), 0) << node.Read(".stderr") << "\n" << command;
-    if (caller >= 0) close(caller);
-    std::string log = shared.Read("quorixtg.log");
-    EXPECT_NE(log.find(std::string("start \"Countess\" ") + c.LoggedLine), std::string::npos)
-        << log;
-    EXPECT_NE(log.find("end exit 0: quit"), std::string::npos) << log;
-    // The door wrote nothing in the node folder: no door information file,
-    // no list, no lock.
-    std::set<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(node.Path))
-      left.insert(entry.path().filename().string());
-    for (const char* ours : {"door32.sys", ".stderr", ".stdout", "keys.txt"}) left.erase(ours);
-    EXPECT_TRUE(left.empty()) << *left.begin();
-    std::filesystem::remove(shared.File("quorixtg.log"));
+    PlayThroughEntry(entry, "door32.sys", Door32For(c.How), c.How, c.Logged, door.Shared,
+                     door.Path);
+  }
+}
+
+// The guide's door entry for a BBS package (docs/sysop.md, its section):
+// the first indented line there that runs the door, without "exec".
+std::string GuideEntry(const std::string& package) {
+  std::string guide = Slurp(std::string(QX_SOURCE_DIR) + "/docs/sysop.md");
+  size_t at = guide.find("\n### " + package + "\n");
+  size_t end = guide.find("\n#", at + 1);
+  for (size_t line = guide.find("\n    ", at); line < end; line = guide.find("\n    ", line + 1)) {
+    std::string text = guide.substr(line + 5, guide.find('\n', line + 1) - line - 5);
+    if (text.find("--dropfile=") == std::string::npos) continue;
+    return text.rfind("exec ", 0) == 0 ? text.substr(5) : text;
+  }
+  return "";
+}
+
+// ENiGMA½'s entry is a menu block: its cmd and args as one shell command.
+std::string EnigmaCommand() {
+  std::string guide = Slurp(std::string(QX_SOURCE_DIR) + "/docs/sysop.md");
+  size_t at = guide.find("\n### ENiGMA");
+  size_t cmd = guide.find("cmd: ", at);
+  std::string command = guide.substr(cmd + 5, guide.find('\n', cmd) - cmd - 5);
+  size_t args = guide.find("args: [", cmd), close = guide.find(']', args);
+  for (size_t q = guide.find('"', args); q < close; q = guide.find('"', q + 1)) {
+    size_t endQuote = guide.find('"', q + 1);
+    std::string arg = guide.substr(q + 1, endQuote - q - 1);
+    for (size_t p; (p = arg.find("\\\\")) != std::string::npos;) arg.replace(p, 2, "\\");
+    command += " '" + arg + "'";
+    q = endQuote;
+  }
+  return command;
+}
+
+TEST(GuideEntries, EachPackagesEntryRunsTheDoor) {
+  const std::string chain =
+      "27\nCountess\nAda Lovelace\n\n25\nF\n100\n12/22/26\n80\n25\n50\n0\n0\n"
+      "1\n0\n2700\n/wwiv/gfiles/\n/wwiv/data/\n261222.log\nbbs.log\n38400\n0\n"
+      "WWIV BBS\nSysop\n64000\n0\n0\n0\n0\n0\n8N1\n";
+  const struct {
+    const char* Package;
+    const char* Variable;  // what the BBS puts in for the drop file
+    const char* DropName;
+    std::string Drop;
+    Hand How;
+    const char* Logged;
+  } cases[] = {
+      {"ENiGMA\u00bd", "{dropFilePath}", "DOOR32.SYS", Door32For(Hand::Stdio), Hand::Stdio,
+       "COM1 stdio rate 38400"},
+      {"Synchronet", "%f", "door32.sys", Door32For(Hand::Socket), Hand::Socket,
+       "COM1 socket:7 rate 38400"},
+      {"Mystic", "%P", "door32.sys", Door32For(Hand::Socket), Hand::Socket,
+       "COM1 socket:7 rate 38400"},
+      {"WWIV", "%C", "chain.txt", chain, Hand::Stdio, "COM1 stdio rate 38400"},
+      {"Talisman", "/srv/talisman/temp/$1/door32.sys", "door32.sys", Door32For(Hand::Socket),
+       Hand::Socket, "COM1 socket:7 rate 38400"},
+  };
+  Door door;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Package);
+    std::string entry =
+        std::string(c.Package) == "ENiGMA\u00bd" ? EnigmaCommand() : GuideEntry(c.Package);
+    size_t at = entry.find(c.Variable);
+    ASSERT_NE(at, std::string::npos) << entry;
+    const std::string variable = c.Variable;
+    // Mystic's %P is the node folder with its closing "/", followed by the name.
+    entry.replace(at, variable.size(), variable == "%P" ? "./" : c.DropName);
+    PlayThroughEntry(Moved(entry, door.Data.Path, door.Shared.Path), c.DropName, c.Drop, c.How,
+                     c.Logged, door.Shared, door.Path);
   }
 }
 

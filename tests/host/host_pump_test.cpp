@@ -25,7 +25,7 @@ struct TimedAgent : HostAgent {
   int64_t DueMs = -1;
   std::vector<int64_t> RanAt;
   int Pumps = 0;
-  bool Pump() override {
+  bool Pump(bool) override {
     ++Pumps;
     if (DueMs < 0 || ClockMillis() < DueMs) return false;
     RanAt.push_back(ClockMillis());
@@ -73,7 +73,7 @@ TEST_F(PumpTest, IdlePumpsMoveTheVirtualClockToTheNearestDeadline) {
 // An agent that never has anything to do but reports a deadline it has
 // already passed (as one might after a missed step).
 struct StaleAgent : HostAgent {
-  bool Pump() override { return false; }
+  bool Pump(bool) override { return false; }
   int64_t NextDeadlineMs() override { return 0; }
 };
 
@@ -102,7 +102,7 @@ struct ReentrantAgent : HostAgent {
   bool InnerResult = true;
   HostAgent* RemoveMe = nullptr;
   int Pumps = 0;
-  bool Pump() override {
+  bool Pump(bool) override {
     ++Pumps;
     InnerResult = HostPump(5);
     if (RemoveMe) RemoveHostAgent(RemoveMe);
@@ -136,7 +136,7 @@ TEST_F(PumpTest, ThePumpDoesNotRunInsideItselfAndAgentsMayLeaveMidRound) {
 struct PipeAgent : HostAgent {
   int Fd = -1;
   int Bytes = 0;
-  bool Pump() override {
+  bool Pump(bool) override {
     char c;
     if (read(Fd, &c, 1) == 1) {
       ++Bytes;
@@ -165,9 +165,9 @@ TEST_F(PumpTest, RealClockIdleWaitsOnTheAgentsDescriptors) {
 // Agents that note their turn, one of them for the sysop's eye.
 struct OrderAgent : HostAgent {
   OrderAgent(std::string* log, char name, bool sysop) : Log(log), Name(name), Sysop(sysop) {}
-  bool Pump() override {
+  bool Pump(bool waiting) override {
     *Log += Name;
-    *Log += HostPumpWaiting() ? 'w' : 'b';
+    *Log += waiting ? 'w' : 'b';
     return ++Pumps == BusyAt;
   }
   bool ForTheSysop() const override { return Sysop; }

@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <functional>
 
+#include "platform/host/caller_wait.h"
 #include "platform/host/core/host_pump.h"
 #include "platform/host/core/machine_stop.h"
 #include "platform/host/core/signals.h"
+#include "platform/host/line_kinds.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/io_bus.h"
@@ -70,6 +72,7 @@ struct ComLinesTest : ::testing::Test {
   void SetUp() override {
     ResetMachineForTests();
     SetHostPump(HostPump);
+    RegisterLineTransports();
   }
   void TearDown() override {
     DetachComLines();
@@ -213,7 +216,7 @@ TEST_F(ComLinesTest, ListenLineHasNoCarrierUntilItsCallerComes) {
   a.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  WaitForComLineCallers();
+  WaitForLineCallers();
   EXPECT_TRUE(ComLineHasCarrier(2));
   close(caller);
 }

@@ -17,7 +17,7 @@ inline std::string TakeFromLine(UartLine& line, HostAgent& agent, size_t want, i
                                 int realWaitMs = 0) {
   std::string got;
   for (int i = 0; i < rounds && got.size() < want; ++i) {
-    agent.Pump();
+    agent.Pump(false);
     uint8_t b;
     bool any = false;
     while (got.size() < want && line.Receive(b)) got.push_back(static_cast<char>(b)), any = true;
@@ -37,7 +37,7 @@ inline bool GiveToLine(UartLine& line, HostAgent& agent, const std::string& text
     int rounds = 0;
     while (!line.CanSend()) {
       if (++rounds > roundsPerByte) return false;
-      agent.Pump();
+      agent.Pump(false);
     }
     line.Send(static_cast<uint8_t>(c));
   }
@@ -46,7 +46,7 @@ inline bool GiveToLine(UartLine& line, HostAgent& agent, const std::string& text
 
 // Pumps a few rounds so that waiting output is written.
 inline void Settle(HostAgent& agent, int rounds = 20) {
-  for (int i = 0; i < rounds; ++i) agent.Pump();
+  for (int i = 0; i < rounds; ++i) agent.Pump(false);
   std::vector<pollfd> fds;
   agent.AddPollFds(fds);
 }

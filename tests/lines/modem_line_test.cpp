@@ -43,12 +43,12 @@ struct ModemLineTest : ::testing::Test {
         << error;
     line = std::make_unique<ModemLine>(MakeSocketTransport(fds[0], error), lineSpec);
     EXPECT_TRUE(line->Open(error)) << error;
-    line->Pump();
+    line->Pump(false);
     return *line;
   }
   void Wait(int64_t ms) {
     ClockAdvance(ms);
-    line->Pump();
+    line->Pump(false);
   }
   int fds[2] = {-1, -1};
   std::unique_ptr<ModemLine> line;
@@ -67,7 +67,7 @@ TEST_F(ModemLineTest, EscapeAndAthHangUpAndAnswerZero) {
   Wait(1);
   EXPECT_EQ(TakeFromLine(m, m, 2, 5), "0\r");
   GiveToLine(m, m, "ATH\r");
-  m.Pump();
+  m.Pump(false);
   EXPECT_EQ(TakeFromLine(m, m, 2, 5), "0\r");
   EXPECT_EQ(m.ModemInputs() & Dcd, 0);
   // The caller got the text before the escape, then the end of the line.
@@ -174,7 +174,7 @@ TEST_F(ModemLineTest, CaptureHoldsWhatTheUartSentBeforeTheModem) {
   GiveToLine(m, m, "\x01\x01\x01");
   Wait(1500);
   GiveToLine(m, m, "ATH\r");
-  m.Pump();
+  m.Pump(false);
   line.reset();
   std::ifstream in(file, std::ios::binary);
   std::stringstream all;
@@ -190,17 +190,21 @@ TEST_F(ModemLineTest, PaceFollowsTheDivisor) {
   const struct {
     const char* Flags;
     uint16_t Divisor;
+    uint8_t Lcr;
     int64_t LeastMs, MostMs;
   } cases[] = {
       // The first byte goes at once, 99 byte times follow.
-      {"raw,pace", 12, 102, 105},  // 9600 baud: 1.04 ms a byte
-      {"raw,pace", 48, 411, 414},  // 2400 baud: 4.17 ms a byte
-      {"raw", 12, 0, 0},           // unpaced: as fast as it goes
+      {"raw,pace", 12, 0x03, 102, 105},  // 9600 baud 8N1, 10 bits: 1.04 ms a byte
+      {"raw,pace", 48, 0x03, 411, 414},  // 2400 baud 8N1: 4.17 ms a byte
+      {"raw,pace", 12, 0x1E, 112, 115},  // 9600 baud 7E2, 11 bits: 1.15 ms a byte
+      {"raw,pace", 12, 0x00, 71, 74},    // 9600 baud 5N1, 7 bits: 0.73 ms a byte
+      {"raw", 12, 0x03, 0, 0},           // unpaced: as fast as it goes
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.Flags) + " divisor " + std::to_string(c.Divisor));
+    SCOPED_TRACE(std::string(c.Flags) + " divisor " + std::to_string(c.Divisor) + " LCR " +
+                 std::to_string(c.Lcr));
     ModemLine& m = Open(c.Flags);
-    m.SetFraming(c.Divisor, 0x03);
+    m.SetFraming(c.Divisor, c.Lcr);
     int64_t start = ClockMillis();
     for (int sent = 0; sent < 100;) {
       if (m.CanSend()) {
@@ -211,7 +215,7 @@ TEST_F(ModemLineTest, PaceFollowsTheDivisor) {
         ASSERT_GT(due, ClockMillis());
         ClockAdvance(due - ClockMillis());
       }
-      m.Pump();
+      m.Pump(false);
     }
     int64_t spent = ClockMillis() - start;
     EXPECT_GE(spent, c.LeastMs);
@@ -246,7 +250,7 @@ TEST_F(ModemLineTest, AMegabyteEachWayArrivesWhole) {
   for (int round = 0; round < 1000000 && seen.size() < burst.size(); ++round) {
     while (sent < burst.size() && m.CanSend()) m.Send(static_cast<uint8_t>(burst[sent++]));
     ClockAdvance(1);
-    m.Pump();
+    m.Pump(false);
     seen += ReadPeer(fds[1], 0);
   }
   EXPECT_EQ(seen.size(), burst.size());
@@ -300,10 +304,10 @@ TEST_F(ModemLineTest, StalledReaderCountsAsLostCarrier) {
   int rounds = 0;
   while (m.CanSend() && ++rounds < 10000000) {
     m.Send('z');
-    if (rounds % 4096 == 0) m.Pump();
+    if (rounds % 4096 == 0) m.Pump(false);
   }
   ASSERT_FALSE(m.CanSend());
-  m.Pump();
+  m.Pump(false);
   Wait(59000);
   EXPECT_EQ(m.ModemInputs() & Dcd, Dcd);
   EXPECT_FALSE(m.CanSend());
@@ -320,9 +324,9 @@ TEST_F(ModemLineTest, StallTimeIsASetting) {
   int rounds = 0;
   while (m.CanSend() && ++rounds < 10000000) {
     m.Send('z');
-    if (rounds % 4096 == 0) m.Pump();
+    if (rounds % 4096 == 0) m.Pump(false);
   }
-  m.Pump();
+  m.Pump(false);
   Wait(4999);
   EXPECT_EQ(m.ModemInputs() & Dcd, Dcd);
   Wait(1);
@@ -337,14 +341,14 @@ TEST_F(ModemLineTest, ASlowButSteadyReaderIsNeverGivenUp) {
   // The socket full first, so that the line's output stands full too.
   for (int rounds = 0; rounds < 1000 && m.CanSend(); ++rounds) {
     GiveToLine(m, m, std::string(4096, 'z'), 1);
-    m.Pump();
+    m.Pump(false);
   }
   ASSERT_FALSE(m.CanSend());
   for (int second = 0; second < 20; ++second) {
     SCOPED_TRACE(second);
     int rounds = 0;
     while (m.CanSend() && ++rounds < 10000000) m.Send('z');
-    m.Pump();
+    m.Pump(false);
     ASSERT_EQ(m.ModemInputs() & Dcd, Dcd);
     ClockAdvance(1000);
     char taken[32768];

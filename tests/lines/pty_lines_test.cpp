@@ -37,7 +37,7 @@ std::unique_ptr<ModemLine> StdioLine(int in, int out) {
   LineSpec lineSpec;
   ParseLineSpec("stdio", lineSpec, error);
   auto line = std::make_unique<ModemLine>(MakeStdioTransportOn(in, out, error), lineSpec);
-  line->Pump();
+  line->Pump(false);
   return line;
 }
 
@@ -79,7 +79,7 @@ TEST_F(PtyLinesTest, StdioCarrierEndsWithTheInputOrAHangUp) {
     // bytes are in the line's hands first.
     pollfd p{slave, POLLIN, 0};
     poll(&p, 1, 2000);
-    line->Pump();
+    line->Pump(false);
     pty.CloseMaster();
     Settle(*line);
     EXPECT_EQ(line->ModemInputs() & Dcd, 0);
@@ -94,7 +94,7 @@ TEST_F(PtyLinesTest, StdioCarrierEndsWithTheInputOrAHangUp) {
     auto line = StdioLine(in[0], out[1]);
     EXPECT_EQ(line->ModemInputs() & Dcd, Dcd);
     NoteHangupSignal();
-    line->Pump();
+    line->Pump(false);
     EXPECT_EQ(line->ModemInputs() & Dcd, 0);
     line.reset();
     for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
@@ -166,7 +166,7 @@ TEST_F(PtyLinesTest, CaptureIsWrittenOnceTheLineHasNothingToMove) {
     }
     ASSERT_TRUE(line->Open(error)) << error;
     ASSERT_TRUE(GiveToLine(*line, *line, "seen at once"));
-    for (int i = 0; i < 20; ++i) line->Pump();
+    for (int i = 0; i < 20; ++i) line->Pump(false);
     std::ifstream in(file, std::ios::binary);
     std::stringstream captured;
     captured << in.rdbuf();

@@ -27,7 +27,7 @@ constexpr uint8_t Dcd = 0x80;
 // Pumps with real waits until done, at most about ten seconds.
 bool PumpUntil(ModemLine& line, const std::function<bool()>& done) {
   for (int i = 0; i < 2000; ++i) {
-    line.Pump();
+    line.Pump(false);
     if (done()) return true;
     std::vector<pollfd> fds;
     line.AddPollFds(fds);
@@ -53,7 +53,7 @@ TEST_F(TcpLinesTest, TelnetClientInTmuxTalksToAListenLine) {
   auto transport = MakeListenTransport("127.0.0.1", 0, error, &port);
   ASSERT_TRUE(transport) << error;
   ModemLine line(std::move(transport), lineSpec);
-  line.Pump();
+  line.Pump(false);
   EXPECT_EQ(line.ModemInputs() & Dcd, 0);  // no caller yet
 
   // The shell stays after telnet ends, so that its last words can be read.
@@ -163,7 +163,7 @@ TEST_F(TcpLinesTest, ConnectLineCallsOutAndSeesTheResetOfItsPeer) {
   ModemLine line(std::move(transport), lineSpec);
   int peer = accept(server, nullptr, nullptr);
   ASSERT_GE(peer, 0);
-  line.Pump();
+  line.Pump(false);
   EXPECT_EQ(line.ModemInputs() & Dcd, Dcd);
   GiveToLine(line, line, "x");
   std::string seen;

@@ -86,7 +86,7 @@ TEST_F(TtyHandbackTest, LineShutAfterTheDoorsRateOrAStall) {
       for (int ms = 0; ms < 100000 && (line->ModemInputs() & 0x80); ++ms) {
         if (line->CanSend()) line->Send('z');
         ClockAdvance(1);
-        line->Pump();
+        line->Pump(false);
       }
       ASSERT_EQ(line->ModemInputs() & 0x80, 0);
     } else {

@@ -29,7 +29,7 @@ bool PumpAgents(Round round = Round::Everyone) {
     HostAgent* agent = Agents[i];
     if (!agent) continue;
     if (round != Round::Everyone && agent->ForTheSysop() != (round == Round::Sysop)) continue;
-    if (agent->Pump()) did = true;
+    if (agent->Pump(Waiting)) did = true;
   }
   return did;
 }
@@ -41,7 +41,7 @@ int64_t NearestDeadline(int64_t now) {
   for (HostAgent* agent : Agents) {
     if (!agent) continue;
     int64_t deadline = agent->NextDeadlineMs();
-    if (deadline > now && (nearest < 0 || deadline < nearest)) nearest = deadline;
+    if (deadline > now) nearest = EarlierDeadline(nearest, deadline);
   }
   return nearest;
 }

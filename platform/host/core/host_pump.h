@@ -9,8 +9,10 @@
 struct HostAgent {
   virtual ~HostAgent() = default;
   // Work that does not block: read what is there, write what waits, run
-  // what is due. True when anything happened.
-  virtual bool Pump() = 0;
+  // what is due. True when anything happened. waiting: the machine has
+  // nothing to do but wait (for a key, a caller's byte, a deadline), so
+  // output held back goes now.
+  virtual bool Pump(bool waiting) = 0;
   // Descriptors to wait on while the machine is idle.
   virtual void AddPollFds(std::vector<pollfd>& fds) { (void)fds; }
   // The clock time (ClockMillis) at which the agent next has something to
@@ -22,6 +24,14 @@ struct HostAgent {
   // Write what waits for the caller now, if the peer takes it; nothing else.
   virtual void SendHeld() {}
 };
+
+// The earlier of two clock times, -1 standing for none (as NextDeadlineMs
+// gives it): the one rule by which a line and the pump take the nearest.
+inline int64_t EarlierDeadline(int64_t a, int64_t b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return a < b ? a : b;
+}
 
 void AddHostAgent(HostAgent* agent);
 void RemoveHostAgent(HostAgent* agent);

@@ -21,7 +21,9 @@ int StopCode = 0;
 std::string StopMessage;
 
 void MachineStopStep() {
-  if (StopRequested && !HostPumpBusy() && InterruptHandlerDepth() == 0) CarryOutMachineStop();
+  if (!StopRequested) return;
+  if (!HostPumpBusy() && InterruptHandlerDepth() == 0) CarryOutMachineStop();
+  NoteDeviceDue();  // inside a handler: at a checkpoint after it
 }
 
 // A stop without a message is a signal's.
@@ -47,6 +49,7 @@ void RequestMachineStop(const std::string& message, int exitCode) {
   StopRequested = true;
   StopCode = exitCode;
   StopMessage = message;
+  NoteDeviceDue();
 }
 
 void CarryOutMachineStop() {
@@ -62,7 +65,7 @@ void CarryOutMachineStop() {
 }
 
 void InstallMachineStopStep() {
-  AddDeviceStep(MachineStopStep);
+  AddDeviceStepWhenDue(MachineStopStep);
   StepInstalled = true;
 }
 

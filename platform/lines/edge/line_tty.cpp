@@ -34,10 +34,8 @@ speed_t NearestSpeed(long baud) {
 
 }  // namespace
 
-TtyLine::TtyLine(const LineSpec& lineSpec) : Device(lineSpec.Path) {
+TtyLine::TtyLine(const LineSpec& lineSpec) : LineEdge(lineSpec), Device(lineSpec.Path) {
   TellsChanges = true;
-  Stall.LimitMs = static_cast<int64_t>(lineSpec.StallSeconds * 1000);
-  Capture.Path = lineSpec.CaptureFile;
 }
 
 TtyLine::~TtyLine() {
@@ -78,16 +76,9 @@ bool TtyLine::Open(std::string& error) {
 
 void TtyLine::Shut() {
   if (Fd >= 0) {
-    // Leave nothing the door sent behind if the device takes it now.
-    WriteWaiting();
-    // The bytes still in the kernel's queue go out at the door's rate and
-    // framing, within a bound of real time so that a stalled device cannot
-    // hold the end.
-    int queued = 0;
-    for (int waited = 0; waited < ShutDrainMs && !Gone; waited += 10) {
-      if (ioctl(Fd, TIOCOUTQ, &queued) != 0 || queued == 0) break;
-      poll(nullptr, 0, 10);
-    }
+    // What the door sent, here and in the kernel's queue, goes out before
+    // the device's termios goes back.
+    DrainOutput();
     // The device goes back as it was found: a BBS that keeps it gets its
     // echo, line ends and hang-up on carrier loss back.
     tcsetattr(Fd, TCSANOW, &Found);
@@ -128,12 +119,12 @@ bool TtyLine::CanSend() {
   size_t onTheWay = OnTheWay();
   if (onTheWay <= HoldBytes) return true;
   HeldUntilMs = nowMs + std::max<int64_t>(1, static_cast<int64_t>(onTheWay - HoldBytes) *
-                                                 ByteTimeUs(Divisor) / 1000);
+                                                 Pace.ByteTimeUs() / 1000);
   return false;
 }
 
 void TtyLine::Send(uint8_t byte) {
-  Capture.Add(byte);
+  CaptureByte(byte);
   if (Fd < 0 || Gone) return;
   Pace.Sent(ClockMillis());
   Output.Add(byte);
@@ -157,10 +148,11 @@ void TtyLine::SetModemOutputs(uint8_t mcr) {
 }
 
 void TtyLine::SetFraming(uint16_t divisor, uint8_t lcr) {
-  Divisor = divisor;
+  // Paced at the divisor's rate once the driver has set one: a pty's queue
+  // says nothing of how fast its far side reads.
   Pace.On = true;
-  Pace.SetDivisor(divisor);
-  HoldBytes = static_cast<size_t>(std::max<int64_t>(1, 1000 / ByteTimeUs(divisor)));
+  Pace.SetFraming(divisor, lcr);
+  HoldBytes = static_cast<size_t>(std::max<int64_t>(1, 1000 / Pace.ByteTimeUs()));
   if (Fd < 0) return;
   termios t;
   if (tcgetattr(Fd, &t) != 0) return;
@@ -169,7 +161,7 @@ void TtyLine::SetFraming(uint16_t divisor, uint8_t lcr) {
 }
 
 void FramingToTermios(uint16_t divisor, uint8_t lcr, termios& t) {
-  speed_t speed = NearestSpeed(115200L / (divisor == 0 ? 65536L : divisor));
+  speed_t speed = NearestSpeed(BaudOfDivisor(divisor));
   cfsetispeed(&t, speed);
   cfsetospeed(&t, speed);
   static const tcflag_t Sizes[4] = {CS5, CS6, CS7, CS8};
@@ -200,12 +192,16 @@ bool TtyLine::WriteWaiting() {
   long n = TransferOnce([&] { return write(Fd, Output.Data(), Output.Size()); }, false);
   if (n < 0) NoteGone(Device + " closed or failed");
   if (n <= 0) return false;
-  Output.Drop(static_cast<size_t>(n));
-  Stall.Moved();
+  OutputTaken(static_cast<size_t>(n));
   return true;
 }
 
-bool TtyLine::Pump() {
+bool TtyLine::AwaitWire(int ms) {
+  poll(nullptr, 0, ms);
+  return true;
+}
+
+bool TtyLine::Pump(bool) {
   Changed = true;
   if (Fd < 0 || Gone) return false;
   int64_t nowMs = ClockMillis();
@@ -221,7 +217,7 @@ bool TtyLine::Pump() {
   if (Gone || nowMs - LastModemPollMs >= ModemPollMs || nowMs < LastModemPollMs)
     ReadModemLines(nowMs);
   if (Inputs != before) moved = true;
-  if (Capture.Waiting() > 0 && (Capture.Waiting() >= 4096 || !moved)) Capture.Write();
+  CaptureWhenIdle(moved);
   return moved;
 }
 
@@ -235,7 +231,7 @@ int64_t TtyLine::NextDeadlineMs() {
   if (Fd < 0 || Gone) return -1;
   int64_t next = HasModemLines ? LastModemPollMs + ModemPollMs : -1;
   for (int64_t t : {Stall.DeadlineMs(), Pace.DeadlineMs(), HeldUntilMs}) {
-    if (t >= 0 && (next < 0 || t < next)) next = t;
+    next = EarlierDeadline(next, t);
   }
   return next;
 }

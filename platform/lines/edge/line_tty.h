@@ -13,23 +13,17 @@
 
 #include "platform/lines/base/byte_queue.h"
 #include "platform/lines/base/line_spec.h"
-#include "platform/lines/edge/host_line.h"
-#include "platform/lines/edge/line_capture.h"
-#include "platform/lines/edge/line_pace.h"
-#include "platform/lines/edge/line_stall.h"
+#include "platform/lines/edge/line_edge.h"
 
 // The nearest rate a tty has to 115200/divisor, and the word length, stop
 // bits and parity of an 8250 line control byte, into t.
 void FramingToTermios(uint16_t divisor, uint8_t lcr, termios& t);
 
-struct TtyLine : HostLine {
+struct TtyLine : LineEdge {
   static constexpr size_t InputLimit = 64 * 1024;
   static constexpr size_t ReadChunk = 4096;
   // How often the modem lines are read from the device.
   static constexpr int64_t ModemPollMs = 10;
-  // Real time the kernel may take to send what the door wrote last, before
-  // the termios found at open goes back on the device.
-  static constexpr int ShutDrainMs = 2000;
 
   explicit TtyLine(const LineSpec& lineSpec);
   ~TtyLine() override;
@@ -46,7 +40,7 @@ struct TtyLine : HostLine {
   void SetModemOutputs(uint8_t mcr) override;
   void SetFraming(uint16_t divisor, uint8_t lcr) override;
 
-  bool Pump() override;
+  bool Pump(bool waiting) override;
   void AddPollFds(std::vector<pollfd>& fds) override;
   int64_t NextDeadlineMs() override;
   std::string DropCause() const override;
@@ -60,22 +54,19 @@ struct TtyLine : HostLine {
   termios Found{};  // the device's termios at open, put back at shut
   uint8_t Inputs = 0x30;
   int64_t LastModemPollMs = -1;
-  LineStall Stall;
-  LineCapture Capture;
-  ByteQueue Output, Input;
-  // The divisor's rate, once the driver has set one: a pty's queue says
-  // nothing of how fast its far side reads.
-  LinePace Pace;
+  ByteQueue Input;
   // Bytes the host and the kernel may still hold for the wire while the
   // UART hands over the next: about a millisecond's worth, at least one.
   size_t HoldBytes = 1;
-  uint16_t Divisor = 12;
   int64_t HeldUntilMs = -1;  // when the wire should have taken what holds the UART
 
   void ReadModemLines(int64_t nowMs);
   // Bytes the host and the kernel's output queue still have for the wire.
   size_t OnTheWay();
   bool ReadSome();
-  bool WriteWaiting();
+  bool WriteWaiting() override;
+  bool StillToSend() override { return Fd >= 0 && !Gone && OnTheWay() > 0; }
+  // The kernel sends at the door's rate and framing: the wait is a sleep.
+  bool AwaitWire(int ms) override;
   void NoteGone(const std::string& why);
 };

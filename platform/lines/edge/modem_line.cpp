@@ -10,14 +10,12 @@
 #include "platform/pc/clock.h"
 
 ModemLine::ModemLine(std::unique_ptr<Transport> transport, const LineSpec& lineSpec)
-    : Line(std::move(transport)) {
+    : LineEdge(lineSpec), Line(std::move(transport)) {
   TellsChanges = true;
   if (lineSpec.Utf8) Codings.Push(std::make_unique<Utf8Coding>());
   if (lineSpec.Telnet == -1 ? Line->DefaultTelnet() : lineSpec.Telnet == 1)
     Codings.Push(std::make_unique<TelnetCodec>());
   Pace.On = lineSpec.Pace;
-  Stall.LimitMs = static_cast<int64_t>(lineSpec.StallSeconds * 1000);
-  Capture.Path = lineSpec.CaptureFile;
 }
 
 ModemLine::~ModemLine() {
@@ -32,14 +30,14 @@ bool ModemLine::Open(std::string& error) {
 }
 
 void ModemLine::NoteWireSince(size_t before, int64_t nowMs) {
-  if (before == 0 && !Wire.Empty()) WirePendingSinceMs = nowMs;
+  if (before == 0 && !Output.Empty()) WirePendingSinceMs = nowMs;
 }
 
 bool ModemLine::CheckCaller(int64_t nowMs) {
   if (Live || Ended || !Line->Connected()) return false;
   Live = true;
-  size_t before = Wire.Size();
-  Codings.Start(Wire);
+  size_t before = Output.Size();
+  Codings.Start(Output);
   NoteWireSince(before, nowMs);
   return true;
 }
@@ -47,15 +45,8 @@ bool ModemLine::CheckCaller(int64_t nowMs) {
 void ModemLine::Shut() {
   if (Line && !Ended) {
     TakeModemOutput(ClockMillis());
-    // The door's last words still reach a caller who is reading, within a
-    // bound of real time so that a stalled one cannot hold the end.
-    for (int tries = 0; tries < ShutDrainMs / 10 && !Ended && !Wire.Empty(); ++tries) {
-      if (WriteWaiting()) continue;
-      std::vector<pollfd> fds;
-      Line->AddPollFds(fds, true);
-      if (fds.empty()) break;
-      poll(fds.data(), fds.size(), 10);
-    }
+    // The door's last words still reach a caller who is reading.
+    DrainOutput();
     EndLine("the run ended", true);
   }
   Capture.Close();
@@ -64,18 +55,20 @@ void ModemLine::Shut() {
 bool ModemLine::CanSend() {
   if (Pace.On && !Pace.Ready(ClockMillis())) return false;
   if (!Carrier()) return true;  // nobody to wait for: the bytes go nowhere
-  return Wire.Size() < OutputLimit;
+  return Output.Size() < OutputLimit;
 }
 
 void ModemLine::Send(uint8_t byte) {
-  Changed = true;  // the modem may have answered
   // Read by CanSend just now when the line is paced; else as of the last
   // pump, close enough for the modem's guard times.
   int64_t nowMs = ClockMillisLastRead();
-  Capture.Add(byte);
-  if (Capture.Waiting() >= WriteBatch) Capture.Write();
+  CaptureByte(byte);
   Pace.Sent(nowMs);
+  const bool dataMode = Modem.InDataMode();
   Modem.Send(byte, nowMs);
+  // A byte of data leaves the UART nothing new; a command, an answer or a
+  // change of mode may.
+  if (!dataMode || !Modem.InDataMode() || !Modem.ToUart.empty()) Changed = true;
   TakeModemOutput(nowMs);
 }
 
@@ -85,9 +78,9 @@ void ModemLine::TakeModemOutput(int64_t nowMs) {
   Modem.ToUart.clear();
   if (Modem.ToLine.empty()) return;
   if (Carrier()) {
-    size_t before = Wire.Size();
+    size_t before = Output.Size();
     Codings.ToCaller(reinterpret_cast<const uint8_t*>(Modem.ToLine.data()), Modem.ToLine.size(),
-                     Wire);
+                     Output);
     NoteWireSince(before, nowMs);
   }
   Modem.ToLine.clear();
@@ -111,8 +104,8 @@ uint8_t ModemLine::ModemInputs() {
 // The modem answers only to commands, never to DTR.
 void ModemLine::SetModemOutputs(uint8_t) {}
 
-void ModemLine::SetFraming(uint16_t divisor, uint8_t) {
-  Pace.SetDivisor(divisor);
+void ModemLine::SetFraming(uint16_t divisor, uint8_t lcr) {
+  Pace.SetFraming(divisor, lcr);
 }
 
 void ModemLine::EndLine(const std::string& why, bool release) {
@@ -126,7 +119,7 @@ void ModemLine::EndLine(const std::string& why, bool release) {
   } else {
     Line->Close();
   }
-  Wire.Clear();
+  Output.Clear();
   WirePendingSinceMs = -1;
   Stall.Moved();
   Modem.ToLine.clear();
@@ -141,27 +134,26 @@ bool ModemLine::ReadSome() {
     EndLine();
     return true;
   }
-  size_t before = Wire.Size();
-  Codings.FromCaller(buffer, static_cast<size_t>(n), Received, Wire);
+  size_t before = Output.Size();
+  Codings.FromCaller(buffer, static_cast<size_t>(n), Received, Output);
   NoteWireSince(before, ClockMillis());
   return true;
 }
 
 bool ModemLine::WriteWaiting() {
-  if (Ended || Wire.Empty()) return false;
-  long n = Line->Write(Wire.Data(), Wire.Size());
+  if (Ended || Output.Empty()) return false;
+  long n = Line->Write(Output.Data(), Output.Size());
   if (n < 0) {
     EndLine();
     return true;
   }
   if (n == 0) return false;
-  Wire.Drop(static_cast<size_t>(n));
-  Stall.Moved();
-  WirePendingSinceMs = Wire.Empty() ? -1 : ClockMillis();
+  OutputTaken(static_cast<size_t>(n));
+  WirePendingSinceMs = Output.Empty() ? -1 : ClockMillis();
   return true;
 }
 
-bool ModemLine::Pump() {
+bool ModemLine::Pump(bool waiting) {
   Changed = true;
   bool moved = false;
   int64_t nowMs = ClockMillis();
@@ -175,17 +167,24 @@ bool ModemLine::Pump() {
     moved = true;
   }
   if (!Ended && Live && ReadSome()) moved = true;
-  if (!Ended && !Wire.Empty() &&
-      (HostPumpWaiting() || Wire.Size() >= WriteBatch ||
-       nowMs - WirePendingSinceMs >= WriteDelayMs) &&
+  if (!Ended && !Output.Empty() &&
+      (waiting || Output.Size() >= WriteBatch || nowMs - WirePendingSinceMs >= WriteDelayMs) &&
       WriteWaiting())
     moved = true;
-  if (!Ended && Live && Stall.Stalled(Wire.Size() >= OutputLimit, nowMs)) {
+  if (!Ended && Live && Stall.Stalled(Output.Size() >= OutputLimit, nowMs)) {
     EndLine(Stall.Why());
     moved = true;
   }
-  if (Capture.Waiting() > 0 && !moved) Capture.Write();
+  CaptureWhenIdle(moved);
   return moved;
+}
+
+bool ModemLine::AwaitWire(int ms) {
+  std::vector<pollfd> fds;
+  Line->AddPollFds(fds, true);
+  if (fds.empty()) return false;
+  poll(fds.data(), fds.size(), ms);
+  return true;
 }
 
 void ModemLine::AddPollFds(std::vector<pollfd>& fds) {
@@ -193,17 +192,13 @@ void ModemLine::AddPollFds(std::vector<pollfd>& fds) {
   WriteWaiting();
   Capture.Write();
   if (Ended) return;
-  Line->AddPollFds(fds, !Wire.Empty());
+  Line->AddPollFds(fds, !Output.Empty());
 }
 
 int64_t ModemLine::NextDeadlineMs() {
-  int64_t next = Modem.NextDeadline();
-  auto consider = [&next](int64_t t) {
-    if (t >= 0 && (next < 0 || t < next)) next = t;
-  };
-  consider(Pace.DeadlineMs());
-  if (!Ended && !Wire.Empty() && WirePendingSinceMs >= 0)
-    consider(WirePendingSinceMs + WriteDelayMs);
-  if (!Ended) consider(Stall.DeadlineMs());
+  int64_t next = EarlierDeadline(Modem.NextDeadline(), Pace.DeadlineMs());
+  if (!Ended && !Output.Empty() && WirePendingSinceMs >= 0)
+    next = EarlierDeadline(next, WirePendingSinceMs + WriteDelayMs);
+  if (!Ended) next = EarlierDeadline(next, Stall.DeadlineMs());
   return next;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The host line of every COM line but tty, stacked as a real modem line is:
 // the capture of what the UART sent, the virtual modem, the line's codings
-// (utf8, then telnet) and a Transport under them. The pace flag holds the
-// UART to the divisor's rate.
+// (utf8, then telnet) and a Transport under them; its edge (LineEdge) holds
+// the coded output for the transport. The pace flag holds the UART to the
+// divisor's rate.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,14 +11,11 @@
 #include "platform/lines/base/byte_queue.h"
 #include "platform/lines/base/line_spec.h"
 #include "platform/lines/codings/line_coding.h"
-#include "platform/lines/edge/host_line.h"
-#include "platform/lines/edge/line_capture.h"
-#include "platform/lines/edge/line_pace.h"
-#include "platform/lines/edge/line_stall.h"
+#include "platform/lines/edge/line_edge.h"
 #include "platform/lines/edge/virtual_modem.h"
 #include "platform/lines/transports/transport.h"
 
-struct ModemLine : HostLine {
+struct ModemLine : LineEdge {
   // Output waiting for the caller beyond which the UART is held.
   static constexpr size_t OutputLimit = 64 * 1024;
   // Received bytes waiting for the UART beyond which the line stops reading.
@@ -29,8 +27,6 @@ struct ModemLine : HostLine {
   // still busy.
   static constexpr size_t WriteBatch = 16 * 1024;
   static constexpr int64_t WriteDelayMs = 20;
-  // At the end of the run, how long output may take to drain (real time).
-  static constexpr int ShutDrainMs = 2000;
 
   ModemLine(std::unique_ptr<Transport> transport, const LineSpec& lineSpec);
   ~ModemLine() override;
@@ -49,7 +45,7 @@ struct ModemLine : HostLine {
   void SetModemOutputs(uint8_t mcr) override;
   void SetFraming(uint16_t divisor, uint8_t lcr) override;
 
-  bool Pump() override;
+  bool Pump(bool waiting) override;
   void AddPollFds(std::vector<pollfd>& fds) override;
   int64_t NextDeadlineMs() override;
   void SendHeld() override { WriteWaiting(); }
@@ -61,7 +57,9 @@ struct ModemLine : HostLine {
   bool CheckCaller(int64_t nowMs);
   void TakeModemOutput(int64_t nowMs);
   bool ReadSome();
-  bool WriteWaiting();
+  bool WriteWaiting() override;
+  bool StillToSend() override { return !Ended && !Output.Empty(); }
+  bool AwaitWire(int ms) override;
   // why: what ended it, for the sysop's log; the transport's cause when empty.
   void EndLine(const std::string& why = "", bool release = false);
   // The wire had nothing waiting before: its first byte is this old.
@@ -69,13 +67,9 @@ struct ModemLine : HostLine {
 
   std::unique_ptr<Transport> Line;
   LineCodings Codings;
-  LineCapture Capture;
-  LinePace Pace;
-  LineStall Stall;
   bool Live = false;   // a caller has been connected
   bool Ended = false;  // and is gone
   std::string EndedWhy;
-  ByteQueue Wire;  // coded bytes for the transport
   int64_t WirePendingSinceMs = -1;
   ByteQueue Received;  // the caller's bytes, decoded, for the UART
   ByteQueue Replies;   // the modem's result codes for the UART

@@ -3,20 +3,13 @@
 #include "platform/lines/registry/com_lines.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
-#include "platform/host/core/machine_stop.h"
-#include "platform/lines/base/line_spec.h"
 #include "platform/lines/edge/host_line.h"
 #include "platform/lines/edge/line_tty.h"
 #include "platform/lines/edge/modem_line.h"
-#include "platform/lines/transports/line_transports.h"
-#include "platform/lines/transports/script_transport.h"
-#include "platform/localterm/local_terminal.h"
-#include "platform/pc/checkpoint.h"
-#include "platform/script/keyboard_script.h"
-#include "platform/script/script.h"
 
 namespace {
 
@@ -31,27 +24,18 @@ std::vector<AttachedLine>& Lines() {
   return lines;
 }
 
+std::map<LineKind, TransportOpener>& Openers() {
+  static std::map<LineKind, TransportOpener> openers;
+  return openers;
+}
+
 std::unique_ptr<Transport> OpenTransport(const LineSpec& lineSpec, std::string& error) {
-  switch (lineSpec.Kind) {
-    case LineKind::Listen:
-      return MakeListenTransport(lineSpec.Host, lineSpec.Port, error);
-    case LineKind::Connect:
-      return MakeConnectTransport(lineSpec.Host, lineSpec.Port, error);
-    case LineKind::Socket:
-      return MakeSocketTransport(lineSpec.Fd, error);
-    case LineKind::Stdio:
-      return MakeStdioTransport(error);
-    case LineKind::Script: {
-      std::vector<ScriptStep> steps;
-      if (!ParseScript(lineSpec.Path, steps, error) ||
-          !CheckScriptSide(steps, true, lineSpec.Path, error))
-        return nullptr;
-      return MakeScriptTransport(std::move(steps), lineSpec.Path);
-    }
-    case LineKind::Tty:
-      break;
+  auto opener = Openers().find(lineSpec.Kind);
+  if (opener == Openers().end()) {
+    error = "no transport serves this kind of line";
+    return nullptr;
   }
-  return nullptr;
+  return opener->second(lineSpec, error);
 }
 
 // The line that lineSpec names, opened; nullptr and the reason in error when it
@@ -158,22 +142,16 @@ bool FirstComLine(UartLine*& line, int& com) {
   return line != nullptr;
 }
 
-void WaitForComLineCallers() {
-  auto waiting = [](AttachedLine& line) { return line.Line->AwaitingCaller(); };
+std::string ComLinesAwaitingCallers() {
   std::string where;
   for (AttachedLine& line : Lines()) {
-    if (!waiting(line)) continue;
+    if (!line.Line->AwaitingCaller()) continue;
     where += where.empty() ? "" : ", ";
     where += line.ListenAddress + " (COM" + std::to_string(line.Com) + ")";
   }
-  if (where.empty()) return;
-  ShowLocalWaitLine("Waiting for a caller at " + where + ". Ctrl+C ends the wait.");
-  // The pump notes a sysop's SIGTERM or Ctrl+C; nothing of the door runs
-  // yet, so the stop is carried out here rather than at a checkpoint that
-  // never comes.
-  while (std::any_of(Lines().begin(), Lines().end(), waiting)) {
-    HostPump(IdleBlockMs);
-    CarryOutMachineStop();
-  }
-  EndLocalWaitLine();
+  return where;
+}
+
+void RegisterLineTransport(LineKind kind, TransportOpener open) {
+  Openers()[kind] = open;
 }

@@ -2,7 +2,11 @@
 // Attaching a line to a COM port (--comN=LINE): listen, connect, socket,
 // stdio, tty, script, with the flags telnet/raw, utf8, capture=FILE, pace.
 // Every line but tty gets a virtual Hayes modem between the UART and it.
+#include <memory>
 #include <string>
+
+#include "platform/lines/base/line_spec.h"
+#include "platform/lines/transports/transport.h"
 
 // Parse and open the line, attach it to the UART of COM port com (1..4) and
 // add its host agent. On failure: false and one clear line in error.
@@ -32,7 +36,12 @@ struct UartLine;
 // none is attached.
 bool FirstComLine(UartLine*& line, int& com);
 
-// Pumps the machine until every attached line has had its caller (a listen
-// line's caller connected; every other line has one from the start) or has
-// ended. For a door that must not start before its caller is there.
-void WaitForComLineCallers();
+// The lines that wait for their caller (a listen line before the call), as
+// "HOST:PORT (COMn), ..."; empty when none waits.
+std::string ComLinesAwaitingCallers();
+
+// How a line of one kind gets its transport; the machine registers one for
+// every kind but tty, a device of its own, so the registry names none.
+using TransportOpener = std::unique_ptr<Transport> (*)(const LineSpec& lineSpec,
+                                                       std::string& error);
+void RegisterLineTransport(LineKind kind, TransportOpener open);

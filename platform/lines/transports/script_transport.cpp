@@ -17,7 +17,7 @@ struct ScriptTransport;
 
 struct ScriptCallerAgent : HostAgent {
   explicit ScriptCallerAgent(ScriptTransport& owner) : Owner(owner) {}
-  bool Pump() override;
+  bool Pump(bool waiting) override;
   int64_t NextDeadlineMs() override;
   ScriptTransport& Owner;
 };
@@ -68,7 +68,7 @@ struct ScriptTransport : Transport {
   bool Closed = false;
 };
 
-bool ScriptCallerAgent::Pump() {
+bool ScriptCallerAgent::Pump(bool) {
   ScriptTransport& t = Owner;
   if (t.Closed) return false;
   t.Keys.clear();
@@ -95,4 +95,11 @@ std::unique_ptr<Transport> MakeScriptTransport(std::vector<ScriptStep> steps,
 
 std::unique_ptr<Transport> MakeScriptTransport(std::vector<ScriptStep> steps) {
   return MakeScriptTransport(std::move(steps), "caller script");
+}
+
+std::unique_ptr<Transport> OpenScriptTransport(const std::string& path, std::string& error) {
+  std::vector<ScriptStep> steps;
+  if (!ParseScript(path, steps, error) || !CheckScriptSide(steps, true, path, error))
+    return nullptr;
+  return MakeScriptTransport(std::move(steps), path);
 }

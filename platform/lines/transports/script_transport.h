@@ -12,3 +12,6 @@
 std::unique_ptr<Transport> MakeScriptTransport(std::vector<ScriptStep> steps,
                                                const std::string& name);
 std::unique_ptr<Transport> MakeScriptTransport(std::vector<ScriptStep> steps);
+// script:FILE, read and checked as a caller's script; nullptr and the
+// reason in error when it cannot be.
+std::unique_ptr<Transport> OpenScriptTransport(const std::string& path, std::string& error);
