@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { makeRoot, startServer, stopServer } from './web_support.mjs';
+import { makeRoot, startServer, stopServer, until } from './web_support.mjs';
 
 const require = createRequire(import.meta.url);
 const WebSocket = require(path.join(process.env.QX_WEB_SOURCE, 'node_modules', 'ws'));
@@ -40,14 +40,6 @@ function open(server, origin = server.url.replace(/\/$/, '')) {
   });
   ws.opened = new Promise((resolve) => ws.on('open', resolve));
   return ws;
-}
-
-async function until(what, ms = 10000) {
-  const deadline = Date.now() + ms;
-  while (!what()) {
-    if (Date.now() > deadline) throw new Error(`not so after ${ms} ms: ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
 }
 
 test('only the listed origins may open the game', async () => {

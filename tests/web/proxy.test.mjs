@@ -11,7 +11,7 @@ import http from 'node:http';
 import net from 'node:net';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { makeRoot, startServer, stopServer } from './web_support.mjs';
+import { makeRoot, startServer, stopServer, until } from './web_support.mjs';
 
 const require = createRequire(import.meta.url);
 const WebSocket = require(path.join(process.env.QX_WEB_SOURCE, 'node_modules', 'ws'));
@@ -65,14 +65,6 @@ function nginxConfig(dir, serverPort) {
   return `${user}worker_processes 1;\npid ${dir}/nginx.pid;\nerror_log ${dir}/error.log info;\n` +
          `events { worker_connections 64; }\n` +
          `http {\n  access_log ${dir}/access.log;\n${temp}  include ${dir}/site.conf;\n}\n`;
-}
-
-async function until(what, ms = 10000) {
-  const deadline = Date.now() + ms;
-  while (!(await what())) {
-    if (Date.now() > deadline) throw new Error(`not so after ${ms} ms: ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
 }
 
 function connects(port) {

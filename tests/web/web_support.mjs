@@ -67,6 +67,15 @@ export async function stopServer(server) {
   await ended;
 }
 
+// Waits until what() (which may return a promise) is true; at most ms.
+export async function until(what, ms = 10000) {
+  const deadline = Date.now() + ms;
+  while (!(await what())) {
+    if (Date.now() > deadline) throw new Error(`not so after ${ms} ms: ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 export function launchBrowser() {
   return puppeteer.launch({
     executablePath: process.env.QX_CHROMIUM || '/usr/bin/chromium',
