@@ -18,7 +18,7 @@ fi
 # Debian package.
 QX_PACKAGES=(g++ make cmake pkg-config universal-ctags libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev libtelnet-dev libicu-dev nlohmann-json3-dev libxml2-dev mandoc tmux telnet
-  systemd clang clang-format libclang-rt-14-dev python3 gcovr dpkg-dev lintian)
+  systemd clang clang-format clang-tidy libclang-rt-14-dev python3 gcovr dpkg-dev lintian)
 
 qx_missing_packages() {
   local p
