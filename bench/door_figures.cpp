@@ -10,7 +10,6 @@
 // Every caller is a real TCP connection handed to the door as an inherited
 // socket.
 #include <sched.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <random>
@@ -52,12 +51,25 @@ pid_t SpawnRemote(const std::string& dir, int doorFd) {
   return Spawn(dir, doorFd, {"--console=none", "--com1=socket:3"});
 }
 
-// Start to the first byte at the caller, for the door and the reference.
+// The first byte the caller can see: past a telnet offer (IAC with a
+// command and its option) at the start. -1 until there is one.
+long FirstVisibleByte(const std::string& got) {
+  size_t at = 0;
+  while (at < got.size() && static_cast<unsigned char>(got[at]) == 0xFF) {
+    if (at + 3 > got.size()) return -1;
+    at += 3;
+  }
+  return at < got.size() ? static_cast<long>(at) : -1;
+}
+
+// Exec to the first byte at the caller (the door's telnet offer, when its
+// line has telnet) and to the first byte of the banner, for the door and
+// the reference, one after the other.
 void StartToFirstByte(Setup setup) {
-  std::vector<double> door, ref;
+  std::vector<double> offer, door, ref;
   std::string dir = MakeNode(true);
   WriteReferenceAnswers(dir, "!", "]? ");
-  for (int i = 0; i < 15; ++i) {
+  for (int i = 0; i < 30; ++i) {
     for (int which = 0; which < 2; ++which) {
       Node node;
       auto t0 = Clock::now();
@@ -65,14 +77,27 @@ void StartToFirstByte(Setup setup) {
         StartDoor(node, dir, setup);
       else
         StartReference(node, dir, setup);
-      pollfd p{node.Caller, POLLIN, 0};
-      poll(&p, 1, 5000);
+      std::string got;
+      bool first = true;
+      auto deadline = t0 + std::chrono::seconds(5);
+      while (FirstVisibleByte(got) < 0 && Clock::now() < deadline) {
+        pollfd p{node.Caller, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[4096];
+        ssize_t n = read(node.Caller, buffer, sizeof buffer);
+        if (n <= 0) break;
+        if (first && which == 0) offer.push_back(Ms(Clock::now() - t0));
+        first = false;
+        got.append(buffer, static_cast<size_t>(n));
+      }
       (which == 0 ? door : ref).push_back(Ms(Clock::now() - t0));
     }
   }
-  double d = Percentile(door, 0.5), r = Percentile(ref, 0.5);
-  Row(SetupName(setup), "start to first byte at the caller, median of 15", Fmt("%.2f ms", d),
-      Fmt("%.2f ms", r), Ratio(d, r), "< 10 ms", Verdict(d < 10));
+  double o = Percentile(offer, 0.5), d = Percentile(door, 0.5), r = Percentile(ref, 0.5);
+  Row(SetupName(setup), "exec to the first byte at the caller (the telnet offer), median of 30",
+      Fmt("%.2f ms", o), "", "", "", "");
+  Row(SetupName(setup), "exec to the first byte of the banner, median of 30", Fmt("%.2f ms", d),
+      Fmt("%.2f ms", r), Ratio(d, r), "<= 1.3x ref", Verdict(d <= 1.3 * r));
 }
 
 // Key to verdict and key to the last byte of the next question screen, for
@@ -82,55 +107,78 @@ struct Answers {
   std::string Reply, NextScreen;  // the last answer's bytes, split at the verdict
 };
 
-bool Answer(int caller, int keys, bool quiet, Answers& a) {
-  std::mt19937 random(12);
+// One key, its verdict and the next screen; a quiet key waits 20 to 50 ms
+// first, as a caller typing onto a sleeping door.
+bool AnswerOne(int caller, int i, bool quiet, std::mt19937& random, Answers& a) {
   std::uniform_int_distribution<int> pause(20, 50);
-  for (int i = 0; i < keys; ++i) {
-    if (quiet) std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
-    char key = static_cast<char>('1' + i % 4);
-    auto t0 = Clock::now();
-    if (write(caller, &key, 1) != 1) return false;
-    std::string got;
-    Clock::time_point verdictAt{}, screenAt{};
-    // Both verdicts, and a time-out, end in "!"; the next screen follows.
-    if (!TimeOf(caller, got, "!", verdictAt)) return false;
-    screenAt = verdictAt;
-    if (!TimeOf(caller, got, "]? ", screenAt)) return false;
-    a.Verdict.push_back(Ms(verdictAt - t0));
-    a.Screen.push_back(Ms(screenAt - t0));
-    size_t cut = got.find('!') + 1;
-    a.Reply = got.substr(0, cut);
-    a.NextScreen = got.substr(cut);
-  }
+  if (quiet) std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+  char key = static_cast<char>('1' + i % 4);
+  auto t0 = Clock::now();
+  if (write(caller, &key, 1) != 1) return false;
+  std::string got;
+  Clock::time_point verdictAt{}, screenAt{};
+  // Both verdicts, and a time-out, end in "!"; the next screen follows.
+  if (!TimeOf(caller, got, "!", verdictAt)) return false;
+  screenAt = verdictAt;
+  if (!TimeOf(caller, got, "]? ", screenAt)) return false;
+  a.Verdict.push_back(Ms(verdictAt - t0));
+  a.Screen.push_back(Ms(screenAt - t0));
+  size_t cut = got.find('!') + 1;
+  a.Reply = got.substr(0, cut);
+  a.NextScreen = got.substr(cut);
   return true;
 }
 
+// keys answers from the door and from the reference, taken in turn key by
+// key (which goes first alternates), so that both see the same machine.
+// cpuPerKey: each one's CPU per answered key, in microseconds.
+bool AnswerInTurn(Node& door, Node& ref, int keys, bool quiet, Answers& d, Answers& r,
+                  double cpuPerKey[2]) {
+  std::mt19937 random(12);
+  long long before[2] = {CpuAndRuns(door.Pid).first, CpuAndRuns(ref.Pid).first};
+  for (int i = 0; i < keys; ++i) {
+    for (int turn = 0; turn < 2; ++turn) {
+      bool doorNow = (turn == 0) == (i % 2 == 0);
+      if (doorNow ? !AnswerOne(door.Caller, i, quiet, random, d)
+                  : !AnswerOne(ref.Caller, i, quiet, random, r))
+        return false;
+    }
+  }
+  cpuPerKey[0] = static_cast<double>(CpuAndRuns(door.Pid).first - before[0]) / 1000.0 / keys;
+  cpuPerKey[1] = static_cast<double>(CpuAndRuns(ref.Pid).first - before[1]) / 1000.0 / keys;
+  return true;
+}
+
+constexpr int BackToBackKeys = 1000;
+constexpr int QuietKeys = 300;
+
 // judged: the rows carry their goals (the pass on one CPU shows figures only).
 void LatencyRows(const std::string& setup, const std::string& mode, const Answers& door,
-                 const Answers& ref, bool judged) {
+                 const Answers& ref, bool judged, double screenGoal) {
   const std::string& s = setup;
   std::string n = ", " + mode + ", " + std::to_string(door.Verdict.size()) + " keys";
-  auto goal = [judged](const char* text) { return judged ? text : ""; };
+  std::string screenGoalText = Fmt("<= %.1fx ref", screenGoal);
+  auto goal = [judged](const std::string& text) { return judged ? text : ""; };
   auto verdict = [judged](bool met) { return judged ? Verdict(met) : ""; };
   double dm = Percentile(door.Verdict, 0.5), rm = Percentile(ref.Verdict, 0.5);
-  Row(s, "key to verdict, median" + n, Fmt("%.3f ms", dm), Fmt("%.3f ms", rm), Ratio(dm, rm),
-      goal("<= 1.5x ref"), verdict(!door.Verdict.empty() && dm <= 1.5 * rm));
+  Row(s, "key to verdict's first byte, median" + n, Fmt("%.3f ms", dm), Fmt("%.3f ms", rm),
+      Ratio(dm, rm), goal("<= 1.3x ref"), verdict(!door.Verdict.empty() && dm <= 1.3 * rm));
   double dp = Percentile(door.Verdict, 0.99), rp = Percentile(ref.Verdict, 0.99);
-  Row(s, "key to verdict, 99th percentile" + n, Fmt("%.3f ms", dp), Fmt("%.3f ms", rp),
-      Ratio(dp, rp), goal("< 1 ms"), verdict(!door.Verdict.empty() && dp < 1));
+  Row(s, "key to verdict's first byte, 99th percentile" + n, Fmt("%.3f ms", dp), Fmt("%.3f ms", rp),
+      Ratio(dp, rp), "", "");
   double sm = Percentile(door.Screen, 0.5), rs = Percentile(ref.Screen, 0.5);
   Row(s,
       "key to last byte of next screen (" +
           std::to_string(door.Reply.size() + door.NextScreen.size()) + " B), median" + n,
-      Fmt("%.3f ms", sm), Fmt("%.3f ms", rs), Ratio(sm, rs), goal("< 1 ms"),
-      verdict(!door.Screen.empty() && sm < 1));
+      Fmt("%.3f ms", sm), Fmt("%.3f ms", rs), Ratio(sm, rs), goal(screenGoalText),
+      verdict(!door.Screen.empty() && sm <= screenGoal * rs));
   double sp = Percentile(door.Screen, 0.99), rsp = Percentile(ref.Screen, 0.99);
   Row(s, "key to last byte of next screen, 99th percentile" + n, Fmt("%.3f ms", sp),
       Fmt("%.3f ms", rsp), Ratio(sp, rsp), "", "");
 }
 
-// The latency figures of a remote setup; the door and the reference are
-// left waiting for the next answer, for the idle and memory figures.
+// The latency figures of a remote setup, door and reference in turn; both
+// are left waiting for the next answer, for the idle and memory figures.
 // oneCpu: this program, the door and the reference share one CPU, so no
 // wake-up crosses CPUs: what is left is the door's own work.
 void Latencies(Setup setup, Node& door, Node& ref, bool oneCpu = false) {
@@ -139,22 +187,33 @@ void Latencies(Setup setup, Node& door, Node& ref, bool oneCpu = false) {
     Row(SetupName(setup), "the remote game did not start", "", "", "", "", "MISSED");
     return;
   }
-  Answers doorBack, doorQuiet, refBack, refQuiet;
-  if (!Answer(door.Caller, 100, false, doorBack) || !Answer(door.Caller, 60, true, doorQuiet)) {
+  // A first answer gives the door's bytes, which the reference sends.
+  Answers first;
+  std::mt19937 random(12);
+  if (!AnswerOne(door.Caller, 0, false, random, first)) {
     Row(SetupName(setup), "the door left an answer unanswered", "", "", "", "", "MISSED");
     return;
   }
   std::string refDir = MakeNode(false);
-  WriteReferenceAnswers(refDir, doorBack.Reply, doorBack.NextScreen);
+  WriteReferenceAnswers(refDir, first.Reply, first.NextScreen);
   StartReference(ref, refDir, setup);
-  if (ReadUntil(ref.Caller, "]? ").find("]? ") == std::string::npos ||
-      !Answer(ref.Caller, 100, false, refBack) || !Answer(ref.Caller, 60, true, refQuiet)) {
-    Row(SetupName(setup), "the reference left an answer unanswered", "", "", "", "", "MISSED");
+  if (ReadUntil(ref.Caller, "]? ").find("]? ") == std::string::npos) {
+    Row(SetupName(setup), "the reference did not start", "", "", "", "", "MISSED");
+    return;
+  }
+  Answers doorBack, doorQuiet, refBack, refQuiet;
+  double cpu[2] = {0, 0}, quietCpu[2] = {0, 0};
+  if (!AnswerInTurn(door, ref, BackToBackKeys, false, doorBack, refBack, cpu) ||
+      !AnswerInTurn(door, ref, QuietKeys, true, doorQuiet, refQuiet, quietCpu)) {
+    Row(SetupName(setup), "an answer went unanswered", "", "", "", "", "MISSED");
     return;
   }
   std::string where = std::string(SetupName(setup)) + (oneCpu ? ", one CPU" : "");
-  LatencyRows(where, "back to back", doorBack, refBack, !oneCpu);
-  LatencyRows(where, "after 20-50 ms quiet", doorQuiet, refQuiet, !oneCpu);
+  LatencyRows(where, "back to back", doorBack, refBack, !oneCpu, 3.0);
+  LatencyRows(where, "after 20-50 ms quiet", doorQuiet, refQuiet, !oneCpu, 1.5);
+  Row(where, "CPU per answered key, back to back", Fmt("%.1f us", cpu[0]), Fmt("%.1f us", cpu[1]),
+      Ratio(cpu[0], cpu[1]), oneCpu ? "" : "<= 3x ref",
+      oneCpu ? "" : Verdict(cpu[0] <= 3 * cpu[1]));
 }
 
 // The door's whole headless local run: start, banner, top-ten review, the
@@ -162,30 +221,26 @@ void Latencies(Setup setup, Node& door, Node& ref, bool oneCpu = false) {
 void WholeRun() {
   std::string dir = MakeNode(false);
   std::ofstream(dir + "/keys.txt") << "expect [y/n]\nsend n\nexpect Enter Answer\nsend q\n";
-  auto runs = [&](const std::vector<std::string>& args, long& rss, bool& ok) {
+  auto runs = [&](const std::vector<std::string>& args, bool& ok) {
     std::vector<double> ms;
     ok = true;
     for (int i = 0; i < 15; ++i) {
       auto t0 = Clock::now();
       pid_t pid = Spawn(dir, -1, args);
       int status = 0;
-      rusage usage{};
-      wait4(pid, &status, 0, &usage);
+      waitpid(pid, &status, 0);
       ms.push_back(Ms(Clock::now() - t0));
-      rss = std::max(rss, usage.ru_maxrss);
       if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
     }
     std::string screen = Slurp(dir + "/screen.txt");
     if (screen.find("Thank you for playing") == std::string::npos) ok = false;
     return Percentile(ms, 0.5);
   };
-  long rssReal = 0, rssVirtual = 0, rssEmpty = 0;
   bool okReal, okVirtual;
-  double real =
-      runs({"--console=none", "--keys=keys.txt", "--screen=screen.txt", "/L"}, rssReal, okReal);
+  double real = runs({"--console=none", "--keys=keys.txt", "--screen=screen.txt", "/L"}, okReal);
   double virt =
       runs({"--console=none", "--clock=virtual", "--keys=keys.txt", "--screen=screen.txt", "/L"},
-           rssVirtual, okVirtual);
+           okVirtual);
   // The reference: this program on the same libraries, exiting at once.
   std::vector<double> empty;
   for (int i = 0; i < 15; ++i) {
@@ -196,10 +251,8 @@ void WholeRun() {
       _exit(127);
     }
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     empty.push_back(Ms(Clock::now() - t0));
-    rssEmpty = std::max(rssEmpty, usage.ru_maxrss);
   }
   double emptyMs = Percentile(empty, 0.5);
 
@@ -242,9 +295,6 @@ void WholeRun() {
       std::string("whole run, real clock, median") + (okRemote ? "" : " (FAILED)"),
       Fmt("%.2f ms", remoteMs), Fmt("empty program: %.2f ms", emptyMs), Ratio(remoteMs, emptyMs),
       "< 20 ms", Verdict(okRemote && remoteMs < 20));
-  Row("local headless", "peak RSS of a whole run (ru_maxrss)", Fmt("%.2f MiB", rssReal / 1024.0),
-      Fmt("empty program: %.2f MiB", rssEmpty / 1024.0), Ratio(rssReal, rssEmpty), "< 3 MiB",
-      Verdict(rssReal < 3072));
 }
 
 // The CPU a group of processes uses while they wait, in percent of one
@@ -333,9 +383,10 @@ void IdleAndMemory(Node& remote, Node& remoteRef, Node& terminal, Node& terminal
     bool terminalAttached = m.Of == Setup::RemoteTerminal;
     long hwm = ProcKb(m.Door->Pid, "status", "VmHWM:");
     long refHwm = ProcKb(m.Ref->Pid, "status", "VmHWM:");
-    long limit = terminalAttached ? 3584 : 3072;
+    double limit = terminalAttached ? 2.4 * 1024 : 1.8 * 1024;
     Row(SetupName(m.Of), "peak RSS (VmHWM) of a node after its game", Mib(hwm), Mib(refHwm),
-        Ratio(hwm, refHwm), terminalAttached ? "< 3.5 MiB" : "< 3 MiB", Verdict(hwm < limit));
+        Ratio(hwm, refHwm), terminalAttached ? "<= 2.4 MiB" : "<= 1.8 MiB",
+        Verdict(hwm > 0 && hwm <= limit));
     long pss = ProcKb(m.Door->Pid, "smaps_rollup", "Pss:");
     long refPss = ProcKb(m.Ref->Pid, "smaps_rollup", "Pss:");
     Row(SetupName(m.Of), "PSS of a node alone after its game", Mib(pss), Mib(refPss),
@@ -396,9 +447,10 @@ void ManyNodes(int count) {
   Row(setup, "CPU per node waiting for an answer, " + std::to_string(IdleSeconds) + " s",
       IdleText(perNode, idle[0]), IdleText(idle[1].Percent, idle[1]),
       Ratio(perNode, idle[1].Percent), "<= ref", Verdict(perNode <= idle[1].Percent));
-  double pssMib = pss / 1024.0 / count;
-  Row(setup, Fmt("PSS per node (private %.2f MiB)", priv / 1024.0 / count), Fmt("%.3f MiB", pssMib),
-      Mib(refPss), Ratio(pssMib, refPss / 1024.0), "< 0.6 MiB", Verdict(pssMib < 0.6));
+  double pssKb = static_cast<double>(pss) / count;
+  Row(setup, Fmt("PSS per node (private %.0f kB)", static_cast<double>(priv) / count),
+      Fmt("%.0f kB", pssKb), Fmt("%.0f kB (alone)", static_cast<double>(refPss)),
+      Ratio(pssKb, static_cast<double>(refPss)), "<= 140 kB", Verdict(pssKb <= 140));
   double fm = Percentile(firstByte, 0.5), rm = Percentile(refFirstByte, 0.5);
   Row(setup,
       Fmt("start to first byte while the others wait, median (99th: %.2f ms)",
@@ -450,7 +502,7 @@ int main(int argc, char** argv) {
     sched_setaffinity(0, sizeof all, &all);
   }
   if (wanted("whole")) WholeRun();
-  if (wanted("many")) ManyNodes(300);
+  if (wanted("many")) ManyNodes(500);
   for (const std::string& dir : NodeDirs) std::filesystem::remove_all(dir);
   return 0;
 }

@@ -21,7 +21,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/sysop.md ${CMAKE_SOURCE_DIR}/docs/questio
 # The man pages, their footer naming the project (an empty .Os is the
 # system's name, "BSD" under groff), compressed as Debian keeps them
 # (gzip -n: no name or time in the header, so each build gives the same bytes).
-set(QX_MAN_PAGES quorixtg.6 quorixtg-questions.1 quorixtg-dropfile.1 quorixtg-topten.1)
+set(QX_MAN_PAGES quorixtg.6 quorixtg-questions.1 quorixtg-dropfile.1 quorixtg-topten.1
+                  quorixtg-web.1)
 set(QX_MAN_GZ)
 foreach(page ${QX_MAN_PAGES})
   set(gz ${CMAKE_BINARY_DIR}/man/${page}.gz)
@@ -39,7 +40,7 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${QX_MAN_GZ})
 # Everything `cmake --install` takes, for a build that makes only that.
 add_custom_target(installable DEPENDS quorixtg quorixtg-questions quorixtg-dropfile
-                                      quorixtg-topten questions_dat man_pages)
+                                      quorixtg-topten quorixtg-web questions_dat man_pages)
 
 # The systemd recipe, filled in at install time from the prefix then in force
 # (DESTDIR, as a package build gives it, is not part of the paths named),
@@ -55,6 +56,7 @@ install(CODE "
   set(QX_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   set(QX_LIBEXECDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/quorixtg\")
   set(QX_DATADIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/games/quorixtg\")
+  set(QX_WEBPAGEDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/quorixtg/web\")
   set(QX_STATEDIR \"${QX_STATE_DIR}\")
   set(QX_LOGDIR \"${QX_LOG_DIR}\")
   string(MD5 key \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")

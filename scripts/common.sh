@@ -15,10 +15,13 @@ fi
 # mandoc to check the man pages, and what the end-to-end tests drive (tmux,
 # a telnet client, systemd-socket-activate), universal-ctags for CI's header
 # check, gcovr for the coverage reports, dpkg-dev and lintian for the
-# Debian package.
+# Debian package; Boost (Beast) for quorixtg-web, node for its page's
+# packages and tests, which drive Debian's chromium, with the DejaVu fonts
+# the page draws the door's box characters in.
 QX_PACKAGES=(g++ make cmake pkg-config universal-ctags libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev libtelnet-dev libicu-dev nlohmann-json3-dev libxml2-dev mandoc tmux telnet
-  systemd clang clang-format clang-tidy libclang-rt-14-dev python3 gcovr dpkg-dev lintian)
+  systemd clang clang-format clang-tidy libclang-rt-14-dev python3 gcovr dpkg-dev lintian
+  libboost-dev nodejs chromium fonts-dejavu-core)
 
 qx_missing_packages() {
   local p
@@ -45,11 +48,30 @@ qx_install_packages() {
   fi
 }
 
+# The web page's npm packages (xterm.js, and what its tests drive Chromium
+# with), exactly as web/package-lock.json pins them; again only when the
+# lock file is newer than what is installed.
+qx_install_web_packages() {
+  local web="$QX_ROOT/web"
+  local stamp="$web/node_modules/.package-lock.json"
+  [ -f "$stamp" ] && [ "$stamp" -nt "$web/package-lock.json" ] && return 0
+  if ! command -v npm >/dev/null; then
+    if [ "$(id -u)" -eq 0 ]; then
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -q npm
+    else
+      echo "npm is missing: install it with: sudo apt-get install npm" >&2
+      return 0
+    fi
+  fi
+  npm ci --prefix "$web" --no-audit --no-fund --loglevel=error
+}
+
 # qx_build DIR [CMAKE ARGS...]: configure DIR from the repository and build
 # everything in it (the door, the tools, QUORIXTG.DAT, tests, benchmarks).
 qx_build() {
   local dir="$1"
   shift
+  qx_install_web_packages
   cmake -S "$QX_ROOT" -B "$dir" "$@"
   cmake --build "$dir" -j"$QX_JOBS"
 }

@@ -190,17 +190,21 @@ TEST_F(ModemLineTest, PaceFollowsTheDivisor) {
   const struct {
     const char* Flags;
     uint16_t Divisor;
+    uint8_t Lcr;
     int64_t LeastMs, MostMs;
   } cases[] = {
       // The first byte goes at once, 99 byte times follow.
-      {"raw,pace", 12, 102, 105},  // 9600 baud: 1.04 ms a byte
-      {"raw,pace", 48, 411, 414},  // 2400 baud: 4.17 ms a byte
-      {"raw", 12, 0, 0},           // unpaced: as fast as it goes
+      {"raw,pace", 12, 0x03, 102, 105},  // 9600 baud 8N1, 10 bits: 1.04 ms a byte
+      {"raw,pace", 48, 0x03, 411, 414},  // 2400 baud 8N1: 4.17 ms a byte
+      {"raw,pace", 12, 0x1E, 112, 115},  // 9600 baud 7E2, 11 bits: 1.15 ms a byte
+      {"raw,pace", 12, 0x00, 71, 74},    // 9600 baud 5N1, 7 bits: 0.73 ms a byte
+      {"raw", 12, 0x03, 0, 0},           // unpaced: as fast as it goes
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.Flags) + " divisor " + std::to_string(c.Divisor));
+    SCOPED_TRACE(std::string(c.Flags) + " divisor " + std::to_string(c.Divisor) + " LCR " +
+                 std::to_string(c.Lcr));
     ModemLine& m = Open(c.Flags);
-    m.SetFraming(c.Divisor, 0x03);
+    m.SetFraming(c.Divisor, c.Lcr);
     int64_t start = ClockMillis();
     for (int sent = 0; sent < 100;) {
       if (m.CanSend()) {

@@ -88,7 +88,8 @@ TEST_F(Install, TheRecipeNamesItsPrefixAndPassesSystemdAnalyze) {
               0);
     // systemd looks in /usr/local/lib/systemd/system and /usr/lib itself;
     // units under another prefix are copied into /etc, as the guide says.
-    const char* const unitNames[] = {"quorixtg-telnet.socket", "quorixtg-telnet@.service"};
+    const char* const unitNames[] = {"quorixtg-telnet.socket", "quorixtg-telnet@.service",
+                                     "quorixtg-web.service"};
     if (prefix == "/opt/quorixtg") {
       for (const char* unit : unitNames) {
         ASSERT_EQ(Shell("cp " + units + unit + " " + root + "/etc/systemd/system/"), 0);
@@ -119,17 +120,27 @@ TEST_F(Install, TheRecipeNamesItsPrefixAndPassesSystemdAnalyze) {
                 0)
           << instance << ": " << Read("verify.txt");
     }
-    ASSERT_EQ(Shell("systemd-analyze security --offline=yes --man=no --root=" + root +
-                    " quorixtg-telnet@.service >security.txt 2>&1"),
-              0)
-        << Read("security.txt");
-    const std::string security = Read("security.txt");
-    std::smatch band;
-    ASSERT_TRUE(std::regex_search(security, band,
-                                  std::regex("Overall exposure level for [^:]*: "
-                                             "([0-9.]+) ([A-Z]+)")))
-        << security;
-    EXPECT_TRUE(band[2] == "PERFECT" || band[2] == "SAFE" || band[2] == "OK") << band[0];
+    // The browser's server names this prefix's programs and page.
+    const std::string web = Read(units.substr(Dir.size() + 1) + "quorixtg-web.service");
+    EXPECT_NE(web.find("ExecStart=" + prefix + "/bin/quorixtg-web --listen 127.0.0.1:8080 --nodes "
+                       "/tmp --page " + prefix + "/share/quorixtg/web "),
+              std::string::npos)
+        << web;
+    EXPECT_NE(web.find(" -- " + prefix + "/bin/quorixtg --log="), std::string::npos) << web;
+    for (const char* unit : {"quorixtg-telnet@.service", "quorixtg-web.service"}) {
+      ASSERT_EQ(Shell("systemd-analyze security --offline=yes --man=no --root=" + root + " " +
+                      unit + " >security.txt 2>&1"),
+                0)
+          << Read("security.txt");
+      const std::string security = Read("security.txt");
+      std::smatch band;
+      ASSERT_TRUE(std::regex_search(security, band,
+                                    std::regex("Overall exposure level for [^:]*: "
+                                               "([0-9.]+) ([A-Z]+)")))
+          << security;
+      EXPECT_TRUE(band[2] == "PERFECT" || band[2] == "SAFE" || band[2] == "OK")
+          << unit << ": " << band[0];
+    }
   }
 }
 

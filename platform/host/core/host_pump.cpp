@@ -41,7 +41,7 @@ int64_t NearestDeadline(int64_t now) {
   for (HostAgent* agent : Agents) {
     if (!agent) continue;
     int64_t deadline = agent->NextDeadlineMs();
-    if (deadline > now && (nearest < 0 || deadline < nearest)) nearest = deadline;
+    if (deadline > now) nearest = EarlierDeadline(nearest, deadline);
   }
   return nearest;
 }

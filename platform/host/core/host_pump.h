@@ -25,6 +25,14 @@ struct HostAgent {
   virtual void SendHeld() {}
 };
 
+// The earlier of two clock times, -1 standing for none (as NextDeadlineMs
+// gives it): the one rule by which a line and the pump take the nearest.
+inline int64_t EarlierDeadline(int64_t a, int64_t b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return a < b ? a : b;
+}
+
 void AddHostAgent(HostAgent* agent);
 void RemoveHostAgent(HostAgent* agent);
 

@@ -119,7 +119,7 @@ bool TtyLine::CanSend() {
   size_t onTheWay = OnTheWay();
   if (onTheWay <= HoldBytes) return true;
   HeldUntilMs = nowMs + std::max<int64_t>(1, static_cast<int64_t>(onTheWay - HoldBytes) *
-                                                 ByteTimeUs(Divisor) / 1000);
+                                                 Pace.ByteTimeUs() / 1000);
   return false;
 }
 
@@ -148,12 +148,11 @@ void TtyLine::SetModemOutputs(uint8_t mcr) {
 }
 
 void TtyLine::SetFraming(uint16_t divisor, uint8_t lcr) {
-  Divisor = divisor;
   // Paced at the divisor's rate once the driver has set one: a pty's queue
   // says nothing of how fast its far side reads.
   Pace.On = true;
-  Pace.SetDivisor(divisor);
-  HoldBytes = static_cast<size_t>(std::max<int64_t>(1, 1000 / ByteTimeUs(divisor)));
+  Pace.SetFraming(divisor, lcr);
+  HoldBytes = static_cast<size_t>(std::max<int64_t>(1, 1000 / Pace.ByteTimeUs()));
   if (Fd < 0) return;
   termios t;
   if (tcgetattr(Fd, &t) != 0) return;
@@ -162,7 +161,7 @@ void TtyLine::SetFraming(uint16_t divisor, uint8_t lcr) {
 }
 
 void FramingToTermios(uint16_t divisor, uint8_t lcr, termios& t) {
-  speed_t speed = NearestSpeed(115200L / (divisor == 0 ? 65536L : divisor));
+  speed_t speed = NearestSpeed(BaudOfDivisor(divisor));
   cfsetispeed(&t, speed);
   cfsetospeed(&t, speed);
   static const tcflag_t Sizes[4] = {CS5, CS6, CS7, CS8};
@@ -232,7 +231,7 @@ int64_t TtyLine::NextDeadlineMs() {
   if (Fd < 0 || Gone) return -1;
   int64_t next = HasModemLines ? LastModemPollMs + ModemPollMs : -1;
   for (int64_t t : {Stall.DeadlineMs(), Pace.DeadlineMs(), HeldUntilMs}) {
-    if (t >= 0 && (next < 0 || t < next)) next = t;
+    next = EarlierDeadline(next, t);
   }
   return next;
 }

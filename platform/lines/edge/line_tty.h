@@ -58,7 +58,6 @@ struct TtyLine : LineEdge {
   // Bytes the host and the kernel may still hold for the wire while the
   // UART hands over the next: about a millisecond's worth, at least one.
   size_t HoldBytes = 1;
-  uint16_t Divisor = 12;
   int64_t HeldUntilMs = -1;  // when the wire should have taken what holds the UART
 
   void ReadModemLines(int64_t nowMs);

@@ -104,8 +104,8 @@ uint8_t ModemLine::ModemInputs() {
 // The modem answers only to commands, never to DTR.
 void ModemLine::SetModemOutputs(uint8_t) {}
 
-void ModemLine::SetFraming(uint16_t divisor, uint8_t) {
-  Pace.SetDivisor(divisor);
+void ModemLine::SetFraming(uint16_t divisor, uint8_t lcr) {
+  Pace.SetFraming(divisor, lcr);
 }
 
 void ModemLine::EndLine(const std::string& why, bool release) {
@@ -196,13 +196,9 @@ void ModemLine::AddPollFds(std::vector<pollfd>& fds) {
 }
 
 int64_t ModemLine::NextDeadlineMs() {
-  int64_t next = Modem.NextDeadline();
-  auto consider = [&next](int64_t t) {
-    if (t >= 0 && (next < 0 || t < next)) next = t;
-  };
-  consider(Pace.DeadlineMs());
+  int64_t next = EarlierDeadline(Modem.NextDeadline(), Pace.DeadlineMs());
   if (!Ended && !Output.Empty() && WirePendingSinceMs >= 0)
-    consider(WirePendingSinceMs + WriteDelayMs);
-  if (!Ended) consider(Stall.DeadlineMs());
+    next = EarlierDeadline(next, WirePendingSinceMs + WriteDelayMs);
+  if (!Ended) next = EarlierDeadline(next, Stall.DeadlineMs());
   return next;
 }
