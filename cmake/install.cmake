@@ -40,7 +40,10 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${QX_MAN_GZ})
 # Everything `cmake --install` takes, for a build that makes only that.
 add_custom_target(installable DEPENDS quorixtg quorixtg-questions quorixtg-dropfile
-                                      quorixtg-topten quorixtg-web questions_dat man_pages)
+                                      quorixtg-topten questions_dat man_pages)
+if(TARGET quorixtg-web)
+  add_dependencies(installable quorixtg-web)
+endif()
 
 # The systemd recipe, filled in at install time from the prefix then in force
 # (DESTDIR, as a package build gives it, is not part of the paths named),
