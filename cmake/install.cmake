@@ -40,7 +40,10 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${QX_MAN_GZ})
 # Everything `cmake --install` takes, for a build that makes only that.
 add_custom_target(installable DEPENDS quorixtg quorixtg-questions quorixtg-dropfile
-                                      quorixtg-topten quorixtg-web questions_dat man_pages)
+                                      quorixtg-topten questions_dat man_pages)
+if(TARGET quorixtg-web)
+  add_dependencies(installable quorixtg-web)
+endif()
 
 # The systemd recipe, filled in at install time from the prefix then in force
 # (DESTDIR, as a package build gives it, is not part of the paths named),
@@ -84,6 +87,7 @@ if(QX_TESTS)
   find_program(QX_MANDOC mandoc)
   if(QX_MANDOC)
     add_test(NAME man_pages_lint COMMAND ${CMAKE_SOURCE_DIR}/man/lint)
+    set_tests_properties(man_pages_lint PROPERTIES LABELS man TIMEOUT 30)
   else()
     message(WARNING "mandoc not found: the man pages' lint test is left out (apt-get install mandoc)")
   endif()

@@ -68,14 +68,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string line = in.Text();
   const std::string lines[4] = {line, "", "", ""};
   SetSysopLogLines(lines);
-  LogCallerStart(name, events & 0x03, long(events) * 1000 - 1000);
+  SetSysopLogNode(events & 0x0F);
+  LogCallerStart(name, events & 0x80, events & 0x03, long(events) * 1000 - 1000);
   if (events & 0x04) LogTopTenEntry(events & 0x08, in.Text(), in.Text());
+  if (events & 0x08) NoteTopTenPending(in.Text());
+  if (events & 0x02) LogColourCopyBehind(in.Text().c_str(), in.Text());
   if (events & 0x10) {
     const std::string dosName = in.Text();
     LogFileFailure("create", dosName.c_str(), in.Text(), uint16_t(events));
   }
   if (events & 0x20) LogShortWrite(in.Text().c_str(), in.Text(), events, 512);
   if (events & 0x40) NoteRunFailure(in.Text());
+  const int16_t right = int16_t(events * 3), wrong = int16_t(events & 0x1F);
+  NoteGameScore(&right, &wrong);
+  if (events & 0x01) NoteTopTenOutcome(in.Text());
   LogSysopEvent(in.Text());
   LogRunEnd(events);
   CheckWholeLines();

@@ -186,6 +186,15 @@ void RunMain() {
 
 }  // namespace
 
+// The door's end comes back here through a longjmp over the door's frames,
+// so a string a frame held when the door ended (a carrier lost in the middle
+// of a screen's line) is never freed: the harness's leak, not the door's,
+// whose process ends there. Leak checks are off for this target; ASan and
+// UBSan still stop at every fault.
+extern "C" const char* __asan_default_options() {
+  return "detect_leaks=0";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   ResetMachineForTests();

@@ -18,6 +18,22 @@
 #include <string>
 
 #include "platform/dos/files.h"
+#include "platform/host/host_syscalls.h"
+
+namespace {
+
+int PosixOpen(const char* path, int flags, mode_t mode) {
+  return open(path, flags, mode);
+}
+
+int PosixRenameNoReplace(const char* from, const char* to) {
+  return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+}  // namespace
+
+HostSyscallTable HostSyscalls = {
+    PosixOpen, close, read, write, lseek, fstat, fsync, rename, PosixRenameNoReplace};
 
 namespace {
 
@@ -126,12 +142,12 @@ uint16_t OpenRegularFile(const std::string& path, bool write, int extraFlags, in
   IgnoreFileSizeSignal();
   const int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | extraFlags;
   do {
-    fd = open(path.c_str(), flags, 0666);
+    fd = HostSyscalls.Open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return DosErrorFromErrno(errno, DosAccessDenied);
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+  if (HostSyscalls.Stat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    HostSyscalls.Close(fd);
     fd = -1;
     return DosAccessDenied;
   }
@@ -150,7 +166,7 @@ uint16_t HostCreateNewFile(const std::string& path, int& fd) {
   // at the last component; O_NOFOLLOW says so again.
   const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
   do {
-    fd = open(path.c_str(), flags, 0666);
+    fd = HostSyscalls.Open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0 && errno == EEXIST) return DosFileExists;
   if (fd < 0) return DosErrorFromErrno(errno, DosAccessDenied);
@@ -163,25 +179,26 @@ uint16_t HostLockFile(const std::string& path, int& fd) {
   // who can read it. O_NOFOLLOW: a planted link is not a lock file.
   const int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
   for (;;) {
-    fd = open(path.c_str(), O_RDWR | flags);
-    if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = open(path.c_str(), O_RDONLY | flags);
+    fd = HostSyscalls.Open(path.c_str(), O_RDWR | flags, 0);
+    if (fd < 0 && (errno == EACCES || errno == EPERM))
+      fd = HostSyscalls.Open(path.c_str(), O_RDONLY | flags, 0);
     if (fd >= 0) break;
     if (errno == EINTR) continue;
     if (errno != ENOENT) return DosErrorFromErrno(errno, DosAccessDenied);
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0644);
+    fd = HostSyscalls.Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0644);
     if (fd >= 0) {
       // Readable by every user whatever the umask, so that nodes running
       // under other users can take it too.
       struct stat st;
-      if (fstat(fd, &st) == 0) fchmod(fd, (st.st_mode & 07777) | 0444);
+      if (HostSyscalls.Stat(fd, &st) == 0) fchmod(fd, (st.st_mode & 07777) | 0444);
       break;
     }
     // Another node made it first: open that one.
     if (errno != EEXIST && errno != EINTR) return DosErrorFromErrno(errno, DosAccessDenied);
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+  if (HostSyscalls.Stat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    HostSyscalls.Close(fd);
     fd = -1;
     return DosAccessDenied;
   }
@@ -191,7 +208,7 @@ uint16_t HostLockFile(const std::string& path, int& fd) {
   } while (r != 0 && errno == EINTR);
   if (r != 0) {
     const int error = errno;
-    close(fd);
+    HostSyscalls.Close(fd);
     fd = -1;
     if (error == EWOULDBLOCK) return DosLockViolation;
     return DosErrorFromErrno(error, DosAccessDenied);
@@ -203,7 +220,7 @@ uint16_t HostCloseFile(int fd) {
   if (fd < 0) return DosInvalidHandle;
   // The descriptor is released even when close reports an error, so it is
   // never tried again.
-  if (close(fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno, DosWriteFault);
+  if (HostSyscalls.Close(fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno, DosWriteFault);
   return DosOk;
 }
 
@@ -211,7 +228,7 @@ uint16_t HostRead(int fd, void* buffer, uint32_t count, uint32_t& done) {
   done = 0;
   auto* out = static_cast<uint8_t*>(buffer);
   while (done < count) {
-    ssize_t n = read(fd, out + done, count - done);
+    ssize_t n = HostSyscalls.Read(fd, out + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (done > 0) return DosOk;
@@ -228,7 +245,7 @@ uint16_t HostWrite(int fd, const void* buffer, uint32_t count, uint32_t& done) {
   done = 0;
   auto* in = static_cast<const uint8_t*>(buffer);
   while (done < count) {
-    ssize_t n = write(fd, in + done, count - done);
+    ssize_t n = HostSyscalls.Write(fd, in + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return DosOk;
@@ -244,16 +261,16 @@ uint16_t HostWrite(int fd, const void* buffer, uint32_t count, uint32_t& done) {
 uint16_t HostSeek(int fd, int64_t offset, int origin, uint64_t& position) {
   off_t base = 0;
   if (origin == 1) {
-    base = lseek(fd, 0, SEEK_CUR);
+    base = HostSyscalls.Seek(fd, 0, SEEK_CUR);
   } else if (origin == 2) {
     struct stat st;
-    if (fstat(fd, &st) != 0) return DosInvalidHandle;
+    if (HostSyscalls.Stat(fd, &st) != 0) return DosInvalidHandle;
     base = st.st_size;
   }
   if (base < 0) return DosInvalidHandle;
   int64_t target = static_cast<int64_t>(base) + offset;
   if (target < 0) return DosInvalidFunction;
-  off_t at = lseek(fd, static_cast<off_t>(target), SEEK_SET);
+  off_t at = HostSyscalls.Seek(fd, static_cast<off_t>(target), SEEK_SET);
   if (at < 0) return DosErrorFromErrno(errno, DosInvalidFunction);
   position = static_cast<uint64_t>(at);
   return DosOk;
@@ -261,7 +278,7 @@ uint16_t HostSeek(int fd, int64_t offset, int origin, uint64_t& position) {
 
 uint16_t HostFileSize(int fd, uint64_t& size) {
   struct stat st;
-  if (fstat(fd, &st) != 0) return DosInvalidHandle;
+  if (HostSyscalls.Stat(fd, &st) != 0) return DosInvalidHandle;
   size = static_cast<uint64_t>(st.st_size);
   return DosOk;
 }
@@ -277,7 +294,7 @@ uint16_t HostTruncateAt(int fd, uint64_t length) {
 }
 
 uint16_t HostSync(int fd) {
-  if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+  if (HostSyscalls.Sync(fd) != 0 && errno != EINVAL && errno != EROFS) {
     return DosErrorFromErrno(errno, DosWriteFault);
   }
   return DosOk;
@@ -285,7 +302,7 @@ uint16_t HostSync(int fd) {
 
 uint16_t HostMakeReadOnly(int fd) {
   struct stat st;
-  if (fstat(fd, &st) != 0) return DosInvalidHandle;
+  if (HostSyscalls.Stat(fd, &st) != 0) return DosInvalidHandle;
   if (fchmod(fd, st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
     return DosErrorFromErrno(errno, DosAccessDenied);
   }
@@ -294,7 +311,7 @@ uint16_t HostMakeReadOnly(int fd) {
 
 bool HostDescriptorReadOnly(int fd) {
   struct stat st;
-  if (fstat(fd, &st) != 0) return false;
+  if (HostSyscalls.Stat(fd, &st) != 0) return false;
   return (st.st_mode & S_IWUSR) == 0;
 }
 
@@ -311,14 +328,14 @@ bool HostIsSymbolicLink(const std::string& path) {
 uint16_t HostRename(const std::string& from, const std::string& to, bool replace) {
   int r;
   if (replace) {
-    r = rename(from.c_str(), to.c_str());
+    r = HostSyscalls.Rename(from.c_str(), to.c_str());
   } else {
-    r = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    r = HostSyscalls.RenameNoReplace(from.c_str(), to.c_str());
     if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
       // A file system without the no-replace flag: test, then rename.
       struct stat st;
       if (lstat(to.c_str(), &st) == 0) return DosAccessDenied;
-      r = rename(from.c_str(), to.c_str());
+      r = HostSyscalls.Rename(from.c_str(), to.c_str());
     }
   }
   if (r != 0) return DosErrorFromErrno(errno, DosAccessDenied);

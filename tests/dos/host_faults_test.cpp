@@ -73,4 +73,45 @@ TEST_F(HostFaults, WritesSyncsClosesRenamesAndOpensFailAsTold) {
   EXPECT_EQ(DosOpen("F:\\D.DAT", 0x40, h), DosAccessDenied);
 }
 
+// A fault fails the system call beneath the host's file call with an errno,
+// and the host's own mapping gives the DOS error: the error each fault asks
+// for comes back through that mapping, whatever the call.
+TEST_F(HostFaults, EachErrorComesThroughTheHostsMapping) {
+  const struct {
+    FileCall Call;
+    uint16_t Error;
+  } cases[] = {
+      {FileCall::Read, DosAccessDenied},  {FileCall::Read, DosInvalidHandle},
+      {FileCall::Read, DosReadFault},     {FileCall::Write, DosInsufficientMemory},
+      {FileCall::Write, DosWriteFault},   {FileCall::Close, DosAccessDenied},
+      {FileCall::Sync, DosInvalidHandle}, {FileCall::Open, DosTooManyOpenFiles},
+      {FileCall::Open, DosPathNotFound},  {FileCall::Rename, DosFileNotFound},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    // A file of its own for each case, so that no count carries over.
+    const std::string name = "F" + std::to_string(n++) + ".DAT", path = "F:\\" + name;
+    SCOPED_TRACE(name + ": DOS error " + std::to_string(c.Error));
+    tree.Write(name, "aaaa");
+    faults.Add({c.Call, name, 1, 1, c.Error});
+    uint16_t h = 0, done = 0;
+    std::string got;
+    if (c.Call == FileCall::Open) {
+      EXPECT_EQ(DosOpen(path.c_str(), 0x40, h), c.Error);
+      continue;
+    }
+    if (c.Call == FileCall::Rename) {
+      EXPECT_EQ(DosRename(path.c_str(), "F:\\RENAMED.DAT"), c.Error);
+      continue;
+    }
+    ASSERT_EQ(DosOpen(path.c_str(), 0x42, h), DosOk);
+    uint16_t error = DosOk;
+    if (c.Call == FileCall::Read) error = ReadFour(h, got);
+    if (c.Call == FileCall::Write) error = DosWrite(h, "x", 1, done);
+    if (c.Call == FileCall::Sync) error = DosCommit(h);
+    const uint16_t closed = DosClose(h);
+    EXPECT_EQ(c.Call == FileCall::Close ? closed : error, c.Error);
+  }
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Host file faults for tests: while a FileFaults lives, the DOS layer's
 // host file calls go through it, and the Nth call of a kind on a named
-// file fails (the size is a file's fstat). A name is a host path's last
+// file fails (the size is a file's fstat): the system calls beneath it fail
+// with an errno (platform/host/host_syscalls.h), and the host's own mapping
+// of errno gives the DOS error. A name is a host path's last
 // component, matched without case as DOS names are; a rename counts for
 // its source and its target.
 // Calls are counted per kind and name from the moment the faults are put
