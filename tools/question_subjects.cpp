@@ -100,11 +100,12 @@ bool KeepSubjects(std::vector<QuestionRecord>& records,
     for (const QuestionSubject& subject : subjects)
       found = found || SameSubject(subject.Name, want);
     if (found) continue;
-    error = "no question of the subject \"" + want + "\"; the subjects are ";
-    const std::vector<SubjectCount> counts = CountSubjects(subjects);
-    for (size_t i = 0; i < counts.size(); ++i) {
-      error += (i ? ", \"" : "\"") + counts[i].Name + "\"";
+    std::string names;
+    for (const SubjectCount& count : CountSubjects(subjects)) {
+      if (!count.Name.empty()) names += (names.empty() ? " \"" : ", \"") + count.Name + "\"";
     }
+    error = "no question of the subject \"" + want + "\"; " +
+            (names.empty() ? "no question has a subject comment" : "the subjects are" + names);
     return false;
   }
   std::vector<QuestionRecord> kept;

@@ -4,6 +4,7 @@
 #include "game/door_files.h"
 #include "game/top_ten.h"
 #include "platform/dos/files.h"
+#include "platform/dos/sysop_log.h"
 
 const char* const PlaceHoldsNoEntry = "holds no entry";
 
@@ -38,6 +39,7 @@ ListChangeResult ChangeUnderLock(ListChange change, int place) {
   const BulletinPairPut put = PutTopTenFiles();
   if (!put.Plain) result.Why = "the list could not be written";
   result.ColourBehind = put.Plain && !put.Colour;
+  result.Failure = put.Plain ? put.ColourFailure : BulletinFailureText();
   return result;
 }
 
@@ -45,6 +47,9 @@ ListChangeResult ChangeUnderLock(ListChange change, int place) {
 
 ListChangeResult ChangeTopTen(ListChange change, int place) {
   ListChangeResult result;
+  // The DOS layer's failures are kept for the tool's own message.
+  HoldFileFailures(true);
+  ClearBulletinFailure();
   uint16_t lock = NoHandle;
   const uint16_t status = TakeTopTenLock(lock);
   if (status == DosLockViolation) {
@@ -55,6 +60,8 @@ ListChangeResult ChangeTopTen(ListChange change, int place) {
     result = ChangeUnderLock(change, place);
     ReleaseTopTenLock(lock);
   }
+  if (result.Why && result.Failure.empty()) result.Failure = BulletinFailureText();
+  HoldFileFailures(false);
   BindSharedTextFile(TopTenFile, TopTenFileName());
   return result;
 }

@@ -4,6 +4,7 @@
 // list and its colour copy as the door does, so that it never meets a
 // node's update halfway and no reader sees a part of a file.
 #include <cstdint>
+#include <string>
 
 #include "base/short_text.h"
 #include "topten/hall_of_fame.h"
@@ -17,6 +18,8 @@ enum class ListChange : uint8_t {
 struct ListChangeResult {
   const char* Why = nullptr;  // null when the change was made; else what kept it out
   bool ColourBehind = false;  // the colour copy could not be written with the list
+  std::string Failure;        // the file call that failed, when one made the change fail
+                              // or left the colour copy behind
   ShortText<255> Removed;     // Remove: the entry taken out
   HallArchive Hall;           // Archive
 };

@@ -108,6 +108,7 @@ int Change(ListChange change, int place) {
     std::cerr << "quorixtg-topten: " << list;
     if (result.Why == PlaceHoldsNoEntry) std::cerr << "place " << place << " ";
     std::cerr << result.Why;
+    if (!result.Failure.empty()) std::cerr << " (" << result.Failure << ")";
     if (result.Hall.Archived > 0)
       std::cerr << "; the winners are in " << BaseName(".HAL")
                 << " already, and another archive will not add them twice";
@@ -139,7 +140,9 @@ int Change(ListChange change, int place) {
   }
   if (result.ColourBehind) {
     std::cerr << "quorixtg-topten: " << list << "the colour copy " << BaseName(".CLR")
-              << " could not be written and is behind the list\n";
+              << " could not be written and is behind the list";
+    if (!result.Failure.empty()) std::cerr << " (" << result.Failure << ")";
+    std::cerr << "\n";
     whole = false;
   }
   return whole ? 0 : 1;

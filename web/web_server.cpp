@@ -303,7 +303,14 @@ struct HttpSession : std::enable_shared_from_this<HttpSession> {
 void Accept(Server& server) {
   server.Acceptor.async_accept([&server](beast::error_code ec, tcp::socket socket) {
     if (server.Stopping) return;
-    if (!ec) std::make_shared<HttpSession>(server, std::move(socket))->Read();
+    if (!ec) {
+      // Each screen goes out as the door writes it, as the door's own
+      // telnet line sends it: without this, a small write waits on the
+      // browser's delayed acknowledgement (some 40 ms a key).
+      beast::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      std::make_shared<HttpSession>(server, std::move(socket))->Read();
+    }
     Accept(server);
   });
 }

@@ -3,6 +3,7 @@
 // during the update is the fatal stop, and neither file changes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "game/question_loop.h"
 #include "game/top_ten.h"
 #include "game_fixture.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/sysop_log.h"
 #include "tests/support/file_faults.h"
 
 namespace {
@@ -60,7 +63,18 @@ TEST_F(ReadFailure, TheListUnreadableDuringTheUpdateStopsTheDoorAndChangesNothin
     SCOPED_TRACE("read " + std::to_string(failing));
     FileFaults faults;
     faults.Add({FileCall::Read, "QUORIXTG.TOP", failing});
-    EXPECT_EXIT(WriteTopTenFiles(), testing::ExitedWithCode(30), "");
+    // The sysop's log, on standard error here: the congratulated entry's
+    // verdict comes before the end.
+    const auto update = [] {
+      SetSysopLogWriter(
+          [](const std::string& event) { std::fprintf(stderr, "%s\n", event.c_str()); });
+      SetMachineShutdown([] { LogRunEnd(ExitCode); });
+      WriteTopTenFiles();
+    };
+    EXPECT_EXIT(update(), testing::ExitedWithCode(30),
+                R"(top ten not stored " 90% .*NEW\.\..*": the run ended before it was stored )"
+                R"(\(error: I/O error 30 reading QUORIXTG\.TOP\))"
+                "\nend exit 30");
   }
   EXPECT_EQ(ReadNodeFile("QUORIXTG.TOP"), list);
   EXPECT_EQ(ReadNodeFile("QUORIXTG.CLR"), "old bulletin");

@@ -51,8 +51,7 @@ TEST(SharedLogUsers, NodesUnderTwoUsersOfOneGroupAppendToOneLog) {
                                          "--keys=keys.txt", "/L"};
   // The first user's node creates the log; then each appends in turn.
   for (int run : {0, 1, 0, 1}) {
-    EXPECT_EQ(WaitChild(StartAsUser(nodes[run], users[run], args), 60), 0)
-        << "user " << users[run];
+    EXPECT_EQ(WaitChild(StartAsUser(nodes[run], users[run], args), 60), 0) << "user " << users[run];
   }
   struct stat info = {};
   ASSERT_EQ(stat(log.c_str(), &info), 0);

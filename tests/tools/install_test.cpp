@@ -122,8 +122,10 @@ TEST_F(Install, TheRecipeNamesItsPrefixAndPassesSystemdAnalyze) {
     }
     // The browser's server names this prefix's programs and page.
     const std::string web = Read(units.substr(Dir.size() + 1) + "quorixtg-web.service");
-    EXPECT_NE(web.find("ExecStart=" + prefix + "/bin/quorixtg-web --listen 127.0.0.1:8080 --nodes "
-                       "/tmp --page " + prefix + "/share/quorixtg/web "),
+    EXPECT_NE(web.find("ExecStart=" + prefix +
+                       "/bin/quorixtg-web --listen 127.0.0.1:8080 --nodes "
+                       "/tmp --page " +
+                       prefix + "/share/quorixtg/web "),
               std::string::npos)
         << web;
     EXPECT_NE(web.find(" -- " + prefix + "/bin/quorixtg --log="), std::string::npos) << web;

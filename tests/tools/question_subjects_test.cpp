@@ -82,7 +82,7 @@ TEST_F(SubjectTool, BuildOfChosenSubjectsAndTheirList) {
   EXPECT_EQ(Run("build q.txt -o X.DAT --subject Geography"), 1);
   EXPECT_EQ(Read("err.txt"),
             "q.txt: no question of the subject \"Geography\"; the subjects are "
-            "\"Science\", \"History\", \"\"\n");
+            "\"Science\", \"History\"\n");
   Write("bad.txt", "# Science\nQ Water?\n1 a\nA 1\n");
   EXPECT_EQ(Run("build bad.txt -o X.DAT --subject Science"), 1);
   EXPECT_EQ(Run("subjects bad.txt"), 1);

@@ -144,6 +144,34 @@ TEST_F(ToptenTool, ALockHeldThroughoutTheWaitIsRefusedAndChangesNothing) {
   EXPECT_EQ(Run("show BUL.BBS"), 0);
 }
 
+// A folder standing at a temporary name makes that file impossible to
+// write (for root too): the list stays whole as it was, or, when only the
+// colour copy is blocked, the list changes and the tool says the copy is
+// behind, naming the call that failed.
+TEST_F(ToptenTool, AFileThatCannotBeWrittenIsSaidAndTheListStaysWhole) {
+  Dir.Write("BUL.BBS", List({Jane}));
+  Dir.Write("BUL.CLR", "old colour copy\r\n");
+  Dir.Dir("BUL.$TT");
+  EXPECT_EQ(Run("reset BUL.BBS"), 1);
+  EXPECT_EQ(Err.rfind("quorixtg-topten: BUL.BBS: the list could not be written (create ", 0), 0u)
+      << Err;
+  EXPECT_NE(Err.find("; nothing was changed\n"), std::string::npos) << Err;
+  EXPECT_EQ(Dir.Read("BUL.BBS"), List({Jane}));
+  EXPECT_EQ(Dir.Read("BUL.CLR"), "old colour copy\r\n");
+
+  std::filesystem::remove(Dir.Path("BUL.$TT"));
+  Dir.Dir("BUL.$CL");
+  EXPECT_EQ(Run("reset BUL.BBS"), 1);
+  EXPECT_EQ(Out, "BUL.BBS: every place the placeholder\n");
+  EXPECT_EQ(Err.rfind("quorixtg-topten: BUL.BBS: the colour copy BUL.CLR could not be written and "
+                      "is behind the list (create ",
+                      0),
+            0u)
+      << Err;
+  EXPECT_EQ(Dir.Read("BUL.BBS"), List({}));
+  EXPECT_EQ(Dir.Read("BUL.CLR"), "old colour copy\r\n");
+}
+
 TEST_F(ToptenTool, BadInputIsRefusedWithOneLine) {
   Dir.Write("BUL.BBS", List({Jane}));
   const std::pair<const char*, int> cases[] = {
