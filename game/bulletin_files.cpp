@@ -95,6 +95,10 @@ BulletinPairPut PutBulletinPair(const BulletinPair& pair, const ShortText<255>* 
   ClearBulletinFailure();
   const bool colour = WriteBulletinTemporary(pair.ColourTemp, lines, count, true);
   const std::string colourFailure = BulletinFailureText();
+  // A failure putting the plain file in place is its own, not the colour
+  // copy's before it.
+  HoldFileFailures(true);
+  ClearBulletinFailure();
   if (!PutBulletinInPlace(pair.PlainTemp, pair.PlainExt)) {
     if (colour) DosDelete(NameWith(pair.ColourTemp).Str().c_str());
     return put;

@@ -21,7 +21,9 @@ fi
 QX_PACKAGES=(g++ make cmake pkg-config universal-ctags libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev libtelnet-dev libicu-dev nlohmann-json3-dev libxml2-dev mandoc tmux telnet
   systemd clang clang-format libclang-rt-14-dev python3 gcovr dpkg-dev lintian
-  libboost-dev nodejs chromium fonts-dejavu-core nginx openssl)
+  libboost-dev nodejs chromium fonts-dejavu-core nginx openssl valgrind)
+# clang-tidy for CI's check of the product code (.ci/tidy).
+QX_PACKAGES+=(clang-tidy)
 
 qx_missing_packages() {
   local p

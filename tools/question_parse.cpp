@@ -83,6 +83,8 @@ struct Block {
 
 void PutText(uint8_t& length, uint8_t* chars, const std::string& bytes) {
   length = uint8_t(bytes.size());
+  // A length-counted field, no terminating NUL.
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
   std::memcpy(chars, bytes.data(), bytes.size());
 }
 

@@ -107,7 +107,7 @@ int BuildCommand(int argc, char** argv) {
     if (arg == "-o" && i + 1 < argc && output.empty()) {
       output = argv[++i];
     } else if (arg == "--subject" && i + 1 < argc && argv[i + 1][0] != '\0') {
-      subjects.push_back(argv[++i]);
+      subjects.emplace_back(argv[++i]);
     } else if (source.empty() && !arg.empty() && arg[0] != '-') {
       source = arg;
     } else {

@@ -87,7 +87,7 @@ std::vector<Line> BulletinLines(const std::vector<Line>& lines,
   std::vector<Line> bulletin = {DoorState.GameTitle, HallHeading};
   int shown = 0;
   for (size_t p = periods.size(); p > 0 && shown < HallBulletinPeriods; --p, ++shown) {
-    bulletin.push_back(Line());
+    bulletin.emplace_back();
     for (size_t i = 0; i < periods[p - 1].Count; ++i)
       bulletin.push_back(lines[periods[p - 1].First + i]);
   }
@@ -110,7 +110,7 @@ const char* ArchiveWinners(HallArchive& result) {
       !winners.empty() && !periods.empty() && SameWinners(lines, periods.back(), winners);
   if (!winners.empty() && !result.AlreadyKept) {
     while (!lines.empty() && lines.back().Empty()) lines.pop_back();
-    if (!lines.empty()) lines.push_back(Line());
+    if (!lines.empty()) lines.emplace_back();
     lines.push_back(PeriodLabel(lines, periods));
     lines.insert(lines.end(), winners.begin(), winners.end());
     if (!WriteBulletinTemporary(".$HA", lines.data(), int(lines.size()), false) ||

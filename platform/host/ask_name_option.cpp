@@ -11,7 +11,7 @@
 namespace {
 
 // More than any door information file: the door reads 20 short lines.
-constexpr size_t MaxDoorInformationBytes = 64 * 1024;
+constexpr size_t MaxDoorInformationBytes = size_t{64} * 1024;
 
 }  // namespace
 

@@ -57,7 +57,7 @@ void HoldErrorLine(const std::string& line) {
 // the line as written.
 std::string Say(const std::string& line) {
   constexpr size_t MaxLine = 300;
-  const std::string shown =
+  std::string shown =
       ControlBytesShown(line.size() > MaxLine ? line.substr(0, MaxLine) + "..." : line);
   std::fprintf(stderr, "%s\n", shown.c_str());
   return shown;

@@ -395,6 +395,7 @@ bool StartLocalTerminal(std::string& error) {
   Terminal.Rows = larger ? size.ws_row : LINES;
   Terminal.Columns = larger ? size.ws_col : COLS;
   char* cursorAddress = tigetstr(const_cast<char*>("cup"));
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own "absent" value.
   if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
     // A terminal that cannot place the cursor cannot show the screen.
     endwin();

@@ -28,7 +28,9 @@ void Randomize() {
     return;
   }
   ClockReading now = ClockNow();
-  Rng.State = uint64_t(((now.Hour * 60 + now.Minute) * 60 + now.Second) * 100 + now.Hundredths);
+  // Hundredths of a second into the day: at most 8,640,000, no overflow.
+  int hundredths = ((now.Hour * 60 + now.Minute) * 60 + now.Second) * 100 + now.Hundredths;
+  Rng.State = uint64_t(hundredths);
 }
 
 uint32_t Random(uint32_t n) {

@@ -112,6 +112,14 @@ TEST_F(HostFaults, EachErrorComesThroughTheHostsMapping) {
     const uint16_t closed = DosClose(h);
     EXPECT_EQ(c.Call == FileCall::Close ? closed : error, c.Error);
   }
+  // A disk full from the first byte (ENOSPC): a short count, no error.
+  tree.Write("FULL.DAT", "");
+  faults.Add({FileCall::Write, "FULL.DAT", 1, 1, 0, 0});
+  uint16_t h = 0, done = 7;
+  ASSERT_EQ(DosOpen("F:\\FULL.DAT", 0x42, h), DosOk);
+  EXPECT_EQ(DosWrite(h, "xyz", 3, done), DosOk);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(DosClose(h), DosOk);
 }
 
 }  // namespace

@@ -340,6 +340,10 @@ TEST_F(TopTenStore, WhatBlocksTheUpdateIsNamedInTheLog) {
       {"a read-only list", nullptr, "QUORIXTG.TOP", false,
        "the list could not be written: rename QUORIXTG.$TT over QUORIXTG.TOP (@/QUORIXTG.TOP): DOS "
        "error 5, access denied (the file is read-only)"},
+      {"a read-only list after a colour copy that could not be written", "QUORIXTG.$CL",
+       "QUORIXTG.TOP", false,
+       "the list could not be written: rename QUORIXTG.$TT over QUORIXTG.TOP (@/QUORIXTG.TOP): DOS "
+       "error 5, access denied (the file is read-only)"},
       {"a folder at the colour copy", "QUORIXTG.CLR", nullptr, true,
        "colour copy QUORIXTG.CLR left behind the list: rename QUORIXTG.$CL over QUORIXTG.CLR "
        "(@/QUORIXTG.CLR): DOS error 5, access denied (a folder stands at that name)"},

@@ -2,8 +2,7 @@
 // library passes CR NUL and CR LF through as data.
 #include "platform/lines/codings/telnet_codec.h"
 
-#include <stddef.h>
-
+#include <cstddef>
 #include <cstring>
 
 #include <libtelnet.h>

@@ -13,7 +13,7 @@ struct telnet_t;
 
 struct TelnetCodec : LineCoding {
   TelnetCodec();
-  ~TelnetCodec();
+  ~TelnetCodec() override;
   TelnetCodec(const TelnetCodec&) = delete;
   TelnetCodec& operator=(const TelnetCodec&) = delete;
 

@@ -20,7 +20,7 @@
 void FramingToTermios(uint16_t divisor, uint8_t lcr, termios& t);
 
 struct TtyLine : LineEdge {
-  static constexpr size_t InputLimit = 64 * 1024;
+  static constexpr size_t InputLimit = size_t{64} * 1024;
   static constexpr size_t ReadChunk = 4096;
   // How often the modem lines are read from the device.
   static constexpr int64_t ModemPollMs = 10;

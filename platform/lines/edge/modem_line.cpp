@@ -74,8 +74,10 @@ void ModemLine::Send(uint8_t byte) {
 
 // Moves what the modem gave into the coded output and the replies.
 void ModemLine::TakeModemOutput(int64_t nowMs) {
-  Replies.Add(Modem.ToUart);
-  Modem.ToUart.clear();
+  if (!Modem.ToUart.empty()) {
+    Replies.Add(Modem.ToUart);
+    Modem.ToUart.clear();
+  }
   if (Modem.ToLine.empty()) return;
   if (Carrier()) {
     size_t before = Output.Size();

@@ -17,15 +17,15 @@
 
 struct ModemLine : LineEdge {
   // Output waiting for the caller beyond which the UART is held.
-  static constexpr size_t OutputLimit = 64 * 1024;
+  static constexpr size_t OutputLimit = size_t{64} * 1024;
   // Received bytes waiting for the UART beyond which the line stops reading.
-  static constexpr size_t InputLimit = 64 * 1024;
-  static constexpr size_t ReadChunk = 16 * 1024;
+  static constexpr size_t InputLimit = size_t{64} * 1024;
+  static constexpr size_t ReadChunk = size_t{16} * 1024;
   // Output is written as soon as the door waits (for a key, a byte, the
   // next second) or turns to a file, so a reply goes out whole; or once
   // this much waits, or once its first byte is this old while the door is
   // still busy.
-  static constexpr size_t WriteBatch = 16 * 1024;
+  static constexpr size_t WriteBatch = size_t{16} * 1024;
   static constexpr int64_t WriteDelayMs = 20;
 
   ModemLine(std::unique_ptr<Transport> transport, const LineSpec& lineSpec);

@@ -2,6 +2,7 @@
 #include "platform/lines/edge/virtual_modem.h"
 
 void VirtualModem::ReleaseHeld() {
+  if (HeldEscapes == 0) return;
   ToLine.append(static_cast<size_t>(HeldEscapes), static_cast<char>(EscapeByte));
   HeldEscapes = 0;
 }
