@@ -14,7 +14,7 @@
 // doorInformationName. false with one line for standard error and the log.
 bool TakeDropFile(MachineOptions& o, const char* doorInformationName, std::string& error);
 
-// The line spec for the caller a drop file describes, and the COM port it
+// The line option for the caller a drop file describes, and the COM port it
 // goes on; false with the reason when it names none (a remote caller with
 // no port). utf8: the BBS reads the door's output as UTF-8 (never on a
 // serial line).

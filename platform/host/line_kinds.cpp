@@ -6,19 +6,19 @@
 #include "platform/lines/transports/script_transport.h"
 
 void RegisterLineTransports() {
-  RegisterLineTransport(LineKind::Listen, [](const LineSpec& spec, std::string& error) {
-    return MakeListenTransport(spec.Host, spec.Port, error);
+  RegisterLineTransport(LineKind::Listen, [](const LineSpec& line, std::string& error) {
+    return MakeListenTransport(line.Host, line.Port, error);
   });
-  RegisterLineTransport(LineKind::Connect, [](const LineSpec& spec, std::string& error) {
-    return MakeConnectTransport(spec.Host, spec.Port, error);
+  RegisterLineTransport(LineKind::Connect, [](const LineSpec& line, std::string& error) {
+    return MakeConnectTransport(line.Host, line.Port, error);
   });
-  RegisterLineTransport(LineKind::Socket, [](const LineSpec& spec, std::string& error) {
-    return MakeSocketTransport(spec.Fd, error);
+  RegisterLineTransport(LineKind::Socket, [](const LineSpec& line, std::string& error) {
+    return MakeSocketTransport(line.Fd, error);
   });
   RegisterLineTransport(LineKind::Stdio, [](const LineSpec&, std::string& error) {
     return MakeStdioTransport(error);
   });
-  RegisterLineTransport(LineKind::Script, [](const LineSpec& spec, std::string& error) {
-    return OpenScriptTransport(spec.Path, error);
+  RegisterLineTransport(LineKind::Script, [](const LineSpec& line, std::string& error) {
+    return OpenScriptTransport(line.Path, error);
   });
 }

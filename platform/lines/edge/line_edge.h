@@ -22,7 +22,7 @@ struct LineEdge : HostLine {
   static constexpr int DrainStepMs = 10;
 
  protected:
-  // The stall limit and the capture file from the line's spec.
+  // The stall limit and the capture file from the line's flags.
   explicit LineEdge(const LineSpec& lineSpec);
 
   // A byte the UART sent, for the capture file.
