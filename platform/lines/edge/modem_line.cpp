@@ -64,12 +64,33 @@ void ModemLine::Send(uint8_t byte) {
   int64_t nowMs = ClockMillisLastRead();
   CaptureByte(byte);
   Pace.Sent(nowMs);
+  // Most bytes are data with no escape in sight: straight to the wire,
+  // and the UART has nothing new from the line.
+  if (!Modem.PassesStraight(byte, nowMs)) {
+    SendToModem(byte, nowMs);
+  } else if (!Carrier()) {
+  } else if (!Codings.Empty()) {
+    CodeToWire(byte, nowMs);
+  } else {
+    size_t before = Output.Size();
+    Output.Add(byte);
+    NoteWireSince(before, nowMs);
+  }
+}
+
+void ModemLine::SendToModem(uint8_t byte, int64_t nowMs) {
   const bool dataMode = Modem.InDataMode();
   Modem.Send(byte, nowMs);
   // A byte of data leaves the UART nothing new; a command, an answer or a
   // change of mode may.
   if (!dataMode || !Modem.InDataMode() || !Modem.ToUart.empty()) Changed = true;
   TakeModemOutput(nowMs);
+}
+
+void ModemLine::CodeToWire(uint8_t byte, int64_t nowMs) {
+  size_t before = Output.Size();
+  Codings.ToCaller(&byte, 1, Output);
+  NoteWireSince(before, nowMs);
 }
 
 // Moves what the modem gave into the coded output and the replies.
