@@ -150,7 +150,10 @@ void ModemLine::EndLine(const std::string& why, bool release) {
 
 bool ModemLine::ReadSome() {
   if (Received.Size() >= InputLimit) return false;
-  uint8_t buffer[ReadChunk];
+  // One thread reads every line, and the bytes are decoded out of it at
+  // once: one buffer serves them all, and a pump's read that finds nothing
+  // sets up no 16 KiB of stack.
+  static uint8_t buffer[ReadChunk];
   long n = Line->Read(buffer, std::min(ReadChunk, InputLimit - Received.Size()));
   if (n == 0) return false;
   if (n < 0) {
@@ -177,7 +180,6 @@ bool ModemLine::WriteWaiting() {
 }
 
 bool ModemLine::Pump(bool waiting) {
-  Changed = true;
   bool moved = false;
   int64_t nowMs = ClockMillis();
   if (CheckCaller(nowMs)) moved = true;
@@ -198,6 +200,9 @@ bool ModemLine::Pump(bool waiting) {
     EndLine(Stall.Why());
     moved = true;
   }
+  // What the UART sees of the line (carrier, replies, received bytes)
+  // changes only in a pump that moved something.
+  if (moved) Changed = true;
   CaptureWhenIdle(moved);
   return moved;
 }
