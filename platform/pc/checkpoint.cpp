@@ -22,6 +22,9 @@ constexpr auto PumpEveryRealTime = std::chrono::microseconds(250);
 // is read only at every so many, where the bound can have passed.
 constexpr int ClockReadEveryCheckpoints = 16;
 constexpr int MaxDeviceSteps = 16;
+// The quiet run of a handler's checkpoints, when nothing is due: they only
+// count, however many a handler makes.
+constexpr int HandlerQuietRun = 1 << 20;
 
 using RealClock = std::chrono::steady_clock;
 
@@ -67,14 +70,21 @@ void DueNow() {
 }
 
 // How many checkpoints from now the next may have something due: each one
-// before it would only add to SincePump and IdleRun.
-void SetQuietRun() {
+// before it would only add to SincePump and IdleRun. Inside a handler no
+// pump can run, so only a device or a request can be due; and a handler
+// about to be delivered runs with the flag clear, which EnableInterrupts
+// sets again only with a note of any request it lets through.
+void SetQuietRun(bool delivering = false) {
   CountQuietOnes();
+  const bool requestDue = !delivering && InterruptsEnabled() && MasterPic.Requested();
   int quiet = 0;
-  if (!State.DevicesDue && !State.EverySteps && !State.InPump &&
-      !(InterruptsEnabled() && MasterPic.Requested())) {
-    quiet = std::min(State.NextPumpLook - State.SincePump - 1, IdleCheckpointRun - State.IdleRun);
-    if (quiet < 0) quiet = 0;
+  if (!State.DevicesDue && !State.EverySteps && !State.InPump && !requestDue) {
+    if (delivering || InterruptHandlerDepth() > 0) {
+      quiet = HandlerQuietRun;
+    } else {
+      quiet = std::min(State.NextPumpLook - State.SincePump - 1, IdleCheckpointRun - State.IdleRun);
+      if (quiet < 0) quiet = 0;
+    }
   }
   Checkpoints.Left = State.LeftSet = quiet + 1;
 }
@@ -147,7 +157,12 @@ void NoteDeviceDue() {
 }
 
 void NoteInterruptMayBeDue() {
-  DueNow();
+  // Only a request the 8259 would give now, with the flag set, gives the
+  // next checkpoint something to deliver; any other change (an EOI with
+  // nothing behind it, the flag set with no request) leaves the quiet run
+  // as it was, and a request the flag holds back is looked for when the
+  // flag is set.
+  if (InterruptsEnabled() && MasterPic.Requested()) DueNow();
 }
 
 CheckpointCounter Checkpoints;
@@ -176,7 +191,10 @@ void CheckpointDue() {
   } else if (State.SincePump >= State.NextPumpLook && PumpIsDue()) {
     RunPump(0);
   }
-  if (InterruptsEnabled() && MasterPic.Requested()) DeliverInterrupts();
+  if (InterruptsEnabled() && MasterPic.Requested()) {
+    SetQuietRun(true);
+    DeliverInterrupts();
+  }
 
   // Handlers' checkpoints may have only counted.
   CountQuietOnes();

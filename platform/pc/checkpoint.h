@@ -32,7 +32,7 @@ void AddDeviceStepWhenDue(DeviceStepProc step);
 void NoteDeviceDue();
 // An interrupt may have become deliverable (a request latched, the mask or
 // the in-service bits changed, the interrupt flag set): the next
-// checkpoint looks.
+// checkpoint looks, if the 8259 would now give a line with the flag set.
 void NoteInterruptMayBeDue();
 
 // The checkpoint's own state that every call touches: the count, and how

@@ -87,6 +87,14 @@ struct Uart8250 {
   int ReceiveGap = ReceiveGapSteps;  // steps since the last byte arrived
   uint8_t Iir = 0x01;
   bool Request = false;
+  // The other UART with a line on the same request line, if any (kept by
+  // AttachUartLine): the two drive it together.
+  const Uart8250* Partner = nullptr;
+  // The last step found nothing new on the line (no byte for RBR, none
+  // waiting, the modem inputs followed) and the line tells its changes: until
+  // it tells one, or the door writes a register other than THR, the line has
+  // nothing for the receiver or MSR, and a step need not ask it.
+  bool LineQuiet = false;
   // The last step found nothing to send and nothing new on the line: until
   // the line changes or the door touches a register, steps have nothing to do.
   bool Settled = false;
