@@ -22,8 +22,8 @@ bool TerminalTypeServes(std::string& error) {
   }
   const char* cursorAddress = tigetstr(const_cast<char*>("cup"));
   // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own "absent" value.
-  const bool placesCursor =
-      cursorAddress != nullptr && cursorAddress != reinterpret_cast<char*>(-1);
+  const char* absent = reinterpret_cast<char*>(-1);
+  const bool placesCursor = cursorAddress != nullptr && cursorAddress != absent;
   del_curterm(cur_term);
   // A terminal that cannot place the cursor cannot show the screen.
   if (!placesCursor) error = type + " cannot place the cursor";
