@@ -49,15 +49,18 @@ struct CheckpointState {
   RealClock::time_point LastPump{};
   bool InPump = false;
   // Checkpoints.Left as last set: the difference is the checkpoints that
-  // have only counted since, not yet added to SincePump and IdleRun.
+  // have only counted since, not yet added to Counted, SincePump and IdleRun.
   int LeftSet = 0;
+  uint64_t Counted = 0;
 };
 
 CheckpointState State;
 
-// Adds the checkpoints that only counted to the runs they are part of.
+// Adds the checkpoints that only counted to the count and the runs they
+// are part of.
 void CountQuietOnes() {
   const int quiet = State.LeftSet - Checkpoints.Left;
+  State.Counted += uint64_t(quiet);
   State.SincePump += quiet;
   State.IdleRun += quiet;
   State.LeftSet = Checkpoints.Left;
@@ -171,6 +174,7 @@ void CheckpointDue() {
   // This one is not among those that only counted.
   ++Checkpoints.Left;
   DueNow();
+  ++State.Counted;
   // The host's own work may touch the machine; the lines it is serving must
   // not be stepped, nor the door's handlers run, from inside it.
   if (State.InPump) return;
@@ -233,7 +237,7 @@ void KeepAwake() {
 }
 
 uint64_t CheckpointCount() {
-  return Checkpoints.Count;
+  return State.Counted + uint64_t(State.LeftSet - Checkpoints.Left);
 }
 uint64_t ProgressCount() {
   return State.Progress;
