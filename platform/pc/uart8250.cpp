@@ -182,8 +182,8 @@ Uart8250* UartBlocks[UartBlockCount] = {};
     case 6:
       // A line that tells its changes has none since the last step, which
       // followed its inputs: MSR is current without asking it again.
-      cleared = (!(LineQuiet && !Line->Changed) && FollowModemInputs(*this)) ||
-                (Msr & MsrDeltas) != 0;
+      cleared =
+          (!(LineQuiet && !Line->Changed) && FollowModemInputs(*this)) || (Msr & MsrDeltas) != 0;
       value = Msr;
       Msr &= MsrLevels;
       break;
@@ -309,8 +309,8 @@ Uart8250* UartBlocks[UartBlockCount] = {};
   // A byte handed to the line or a change of the modem inputs leaves
   // nothing behind: the next step with work comes with the next register
   // write or change of the line.
-  LineQuiet = Line && Line->TellsChanges && !Line->Changed && !received && !waiting &&
-              !InLoopback(*this);
+  LineQuiet =
+      Line && Line->TellsChanges && !Line->Changed && !received && !waiting && !InLoopback(*this);
   Settled = LineQuiet && !ThrFull;
   return moved;
 }
