@@ -52,8 +52,9 @@ struct Wire {
     auto last = Clock::now();
     while (!Stop) {
       auto now = Clock::now();
-      credit = std::min(std::max(2.0, BytesPerSecond / 20),
-                        credit + std::chrono::duration<double>(now - last).count() * BytesPerSecond);
+      credit =
+          std::min(std::max(2.0, BytesPerSecond / 20),
+                   credit + std::chrono::duration<double>(now - last).count() * BytesPerSecond);
       last = now;
       if (credit < 1) {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -126,8 +127,10 @@ struct Sent {
   long long Bytes = 0;
   long long CpuNs = 0;
   long long Wakes = 0;
-  double WireSeconds = 0;  // first to last byte of each screen, summed
-  long long WireBytes = 0;  // the bytes of those spans, less one a screen
+  double WireSeconds = 0;          // first to last byte of each screen, summed
+  long long WireBytes = 0;         // the bytes of those spans, less one a screen
+  std::vector<double> KeySeconds;  // key to the end of each screen at the far side
+  long long SameTimeCpuNs = 0;     // over as long as the tty line took for each
 };
 
 std::vector<std::string> DoorArgs(const std::string& line) {
@@ -154,8 +157,10 @@ Sent OverTty(int baud, int keys) {
       auto [cpu0, runs0] = CpuAndRuns(pid);
       char key = static_cast<char>('1' + i % 4);
       size_t start = wire.Size();
+      auto t0 = Clock::now();
       if (write(master, &key, 1) != 1) sent.Ok = false;
       at = wire.WaitFor("]? ", start);
+      sent.KeySeconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
       if (at == std::string::npos) {
         sent.Ok = false;
         break;
@@ -178,8 +183,9 @@ Sent OverTty(int baud, int keys) {
 }
 
 // The same door and keys on a TCP line, which takes bytes as fast as the
-// door sends them.
-Sent OverTcp(int baud, int keys) {
+// door sends them; its CPU also over as long as each screen took on the
+// tty line (the door waiting for the next key meanwhile, as it did there).
+Sent OverTcp(int baud, int keys, const std::vector<double>& ttySeconds) {
   Sent sent;
   auto [caller, doorEnd] = CallerAndDoor();
   std::string dir = MakeNodeAt(baud);
@@ -193,11 +199,15 @@ Sent OverTcp(int baud, int keys) {
     got.clear();
     auto [cpu0, runs0] = CpuAndRuns(pid);
     char key = static_cast<char>('1' + i % 4);
+    auto t0 = Clock::now();
     sent.Ok = write(caller, &key, 1) == 1 && TimeOf(caller, got, "]? ", when);
     auto [cpu1, runs1] = CpuAndRuns(pid);
     sent.CpuNs += cpu1 - cpu0;
     sent.Wakes += runs1 - runs0;
     sent.Bytes += static_cast<long long>(got.size());
+    if (static_cast<size_t>(i) < ttySeconds.size())
+      std::this_thread::sleep_until(t0 + std::chrono::duration<double>(ttySeconds[i]));
+    sent.SameTimeCpuNs += CpuAndRuns(pid).first - cpu0;
   }
   close(caller);
   kill(pid, SIGTERM);
@@ -214,7 +224,7 @@ int main() {
     const int baud = 2400;
     std::string setup = "tty:pty at " + std::to_string(baud) + " baud";
     Sent tty = OverTty(baud, SlowKeys);
-    Sent tcp = OverTcp(baud, SlowKeys);
+    Sent tcp = OverTcp(baud, SlowKeys, tty.KeySeconds);
     if (!tty.Ok || !tcp.Ok || tty.Bytes == 0 || tcp.Bytes == 0) {
       Row(setup, "the game on the tty or TCP line did not run", "", "", "", "", "MISSED");
     } else {
@@ -227,9 +237,14 @@ int main() {
           wakes <= WakesGoal ? "met" : "MISSED");
       double cpu = static_cast<double>(tty.CpuNs) / 1000.0 / static_cast<double>(tty.Bytes);
       double tcpCpu = static_cast<double>(tcp.CpuNs) / 1000.0 / static_cast<double>(tcp.Bytes);
-      Row(setup, "CPU of the door per byte sent, against the same screens on a TCP line",
-          Fmt("%.2f us", cpu), Fmt("%.2f us", tcpCpu), Fmt("%.2fx", cpu / tcpCpu),
-          Fmt("<= %.0fx TCP", CpuGoal), cpu <= CpuGoal * tcpCpu ? "met" : "MISSED");
+      double tcpSameTime =
+          static_cast<double>(tcp.SameTimeCpuNs) / 1000.0 / static_cast<double>(tcp.Bytes);
+      Row(setup,
+          "CPU of the door per byte sent, key to the screen's end; TCP line: the same screens, "
+          "over the same time (and alone)",
+          Fmt("%.2f us", cpu), Fmt("%.2f us", tcpSameTime) + Fmt(" (%.2f us)", tcpCpu),
+          Fmt("%.2fx", cpu / tcpSameTime), Fmt("<= %.0fx TCP", CpuGoal),
+          cpu <= CpuGoal * tcpSameTime ? "met" : "MISSED");
     }
   }
   {
