@@ -141,7 +141,7 @@ void StepComUarts() {
 
 Uart8250* UartBlocks[UartBlockCount] = {};
 
-uint8_t Uart8250::Read(uint8_t offset) {
+[[gnu::noinline]] uint8_t Uart8250::ReadRegister(uint8_t offset) {
   uint8_t value = 0xFF;
   bool cleared = false;  // the read cleared a cause: IIR and the request follow
   switch (offset & 7) {
@@ -182,8 +182,8 @@ uint8_t Uart8250::Read(uint8_t offset) {
     case 6:
       // A line that tells its changes has none since the last step, which
       // followed its inputs: MSR is current without asking it again.
-      cleared = (!(LineQuiet && !Line->Changed) && FollowModemInputs(*this)) ||
-                (Msr & MsrDeltas) != 0;
+      cleared =
+          (!(LineQuiet && !Line->Changed) && FollowModemInputs(*this)) || (Msr & MsrDeltas) != 0;
       value = Msr;
       Msr &= MsrLevels;
       break;
@@ -195,7 +195,7 @@ uint8_t Uart8250::Read(uint8_t offset) {
   return value;
 }
 
-void Uart8250::Write(uint8_t offset, uint8_t value) {
+[[gnu::noinline]] void Uart8250::Write(uint8_t offset, uint8_t value) {
   Settled = false;
   // Only a byte for THR leaves the line's side as the last step found it.
   if ((offset & 7) != 0 || (Lcr & LcrDivisorLatch)) LineQuiet = false;
@@ -210,6 +210,8 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
         ThrFull = true;
         ThrEmptyPending = false;
         Lsr &= ~(ThrEmpty | TxEmpty);
+        // Only a THR empty that IIR reports changes IIR and the request.
+        if (Iir != IirThrEmpty) return;
       }
       break;
     case 1:
@@ -307,8 +309,8 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
   // A byte handed to the line or a change of the modem inputs leaves
   // nothing behind: the next step with work comes with the next register
   // write or change of the line.
-  LineQuiet = Line && Line->TellsChanges && !Line->Changed && !received && !waiting &&
-              !InLoopback(*this);
+  LineQuiet =
+      Line && Line->TellsChanges && !Line->Changed && !received && !waiting && !InLoopback(*this);
   Settled = LineQuiet && !ThrFull;
   return moved;
 }
