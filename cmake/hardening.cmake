@@ -8,7 +8,8 @@
 option(QX_HARDEN "Build the programs with a distribution's hardening" ON)
 include(CheckPIESupported)
 check_pie_supported()
-set(QX_HARDENED_PROGRAMS quorixtg quorixtg-questions quorixtg-dropfile quorixtg-topten)
+set(QX_HARDENED_PROGRAMS quorixtg quorixtg-questions quorixtg-dropfile quorixtg-topten
+                         quorixtg-nearest-ascii)
 set(QX_FORTIFY OFF)
 if(QX_HARDEN AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT QX_SANITIZE AND NOT QX_COVERAGE
    AND NOT QX_FUZZ)
@@ -16,7 +17,8 @@ if(QX_HARDEN AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT QX_SANITIZE AND N
 endif()
 if(QX_HARDEN)
   get_property(QX_LIBRARIES GLOBAL PROPERTY QX_PRODUCT_LIBRARIES)
-  foreach(target ${QX_LIBRARIES} qx_text qx_write_whole qx_questions qx_dropfile qx_topten
+  foreach(target ${QX_LIBRARIES} qx_text qx_text_apart qx_write_whole qx_questions qx_dropfile
+                 qx_topten
                  ${QX_HARDENED_PROGRAMS})
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_compile_options(${target} PRIVATE -fstack-protector-strong)

@@ -1,4 +1,5 @@
-# cmake --install: the four programs in bin, the question file in
+# cmake --install: the four programs in bin (the door's name helper in
+# libexec/quorixtg), the question file in
 # share/games/quorixtg, the man pages, the sysop's docs, and the systemd
 # recipe for hosting the door alone on a telnet port (units, the system user
 # and the list's folder, the node script in libexec/quorixtg). Every file in
@@ -11,6 +12,8 @@ set(QX_SYSTEMD_UNIT_DIR lib/systemd/system CACHE STRING "Where the units go, und
 
 install(TARGETS quorixtg quorixtg-questions quorixtg-dropfile quorixtg-topten
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The door's helper for names that need ICU (text/nearest_ascii_apart.cpp).
+install(TARGETS quorixtg-nearest-ascii RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quorixtg)
 install(FILES ${CMAKE_BINARY_DIR}/QUORIXTG.DAT DESTINATION ${CMAKE_INSTALL_DATADIR}/games/quorixtg)
 # Its source, with the subject comments that build --subject reads.
 install(FILES ${CMAKE_SOURCE_DIR}/data/questions.txt
@@ -40,7 +43,8 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${QX_MAN_GZ})
 # Everything `cmake --install` takes, for a build that makes only that.
 add_custom_target(installable DEPENDS quorixtg quorixtg-questions quorixtg-dropfile
-                                      quorixtg-topten questions_dat man_pages)
+                                      quorixtg-topten quorixtg-nearest-ascii questions_dat
+                                      man_pages)
 if(TARGET quorixtg-web)
   add_dependencies(installable quorixtg-web)
 endif()

@@ -3,6 +3,9 @@
 # changelog and the scripts that make the telnet-port service's user and
 # folder.
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Why the door, linked whole, holds copies of libraries (lintian).
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quorixtg)
 set(QX_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 add_custom_command(
   OUTPUT ${QX_CHANGELOG_GZ}

@@ -1,15 +1,10 @@
-// The nearest CP437 form of a UTF-8 text. ICU's transliterators give the
-// nearest ASCII (Latin letters without their accents, other scripts in
-// Latin letters, typographic punctuation as plain); they are built only
-// when a text needs them, since most names and questions do not.
+// The nearest CP437 form of a UTF-8 text: what CP437 draws as itself, the
+// rest by its nearest ASCII (text/nearest_ascii.h), asked for only when a
+// text needs it, since most names and questions do not.
 #include "text/nearest_cp437.h"
 
-#include <unicode/translit.h>
-#include <unicode/unistr.h>
-
-#include <memory>
-
 #include "platform/console/cp437.h"
+#include "text/nearest_ascii.h"
 
 namespace {
 
@@ -24,17 +19,6 @@ constexpr Plain PlainForms[] = {
     {0x20AC, "EUR"},  // euro sign
 };
 
-icu::Transliterator* ToAscii() {
-  static std::unique_ptr<icu::Transliterator> transliterator = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
-        "Any-Latin; NFKD; [:Nonspacing Mark:] Remove; Latin-ASCII", UTRANS_FORWARD, status));
-    if (U_FAILURE(status)) t.reset();
-    return t;
-  }();
-  return transliterator.get();
-}
-
 bool PrintingCp437(uint32_t cp, uint8_t& b) {
   return Cp437FromCodePoint(cp, b) && !IsControlByte(b);
 }
@@ -42,12 +26,7 @@ bool PrintingCp437(uint32_t cp, uint8_t& b) {
 // A run of characters CP437 lacks, written as ASCII into out.
 void AppendNearestAscii(const std::string& run, int characters, Cp437Conversion& out) {
   std::string ascii = run;
-  if (icu::Transliterator* t = ToAscii()) {
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(run);
-    t->transliterate(text);
-    ascii.clear();
-    text.toUTF8String(ascii);
-  }
+  NearestAscii(run, ascii);
   // What is still not printing ASCII has no plain form.
   bool unknown = false;
   for (size_t pos = 0; pos < ascii.size();) {

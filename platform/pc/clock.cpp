@@ -15,6 +15,8 @@ struct ClockState {
   int64_t LastReadMs = 0;
   int64_t VirtualStartMsOfDay = 0;
   std::chrono::sys_days VirtualStartDay{};
+  ClockReading VirtualReading{};
+  bool VirtualReadingStale = true;
 };
 
 ClockState State;
@@ -35,22 +37,15 @@ ClockReading ReadingOf(std::chrono::sys_days day, int64_t msOfDay) {
 }
 
 // The door reads the time of day far more often than the virtual clock
-// moves: the reading is worked out again only when it has.
-ClockReading VirtualNow() {
-  static int64_t cachedTotal = -1;
-  static std::chrono::sys_days cachedStartDay{};
-  static ClockReading cached{};
+// moves: the reading is worked out again only after the clock has moved.
+[[gnu::noinline]] void RefreshVirtualReading() {
   int64_t total = State.VirtualStartMsOfDay + State.VirtualMs;
-  if (total != cachedTotal || State.VirtualStartDay != cachedStartDay) {
-    cached =
-        ReadingOf(State.VirtualStartDay + std::chrono::days(total / MsPerDay), total % MsPerDay);
-    cachedTotal = total;
-    cachedStartDay = State.VirtualStartDay;
-  }
-  return cached;
+  State.VirtualReading =
+      ReadingOf(State.VirtualStartDay + std::chrono::days(total / MsPerDay), total % MsPerDay);
+  State.VirtualReadingStale = false;
 }
 
-ClockReading RealNow() {
+[[gnu::noinline]] ClockReading RealNow() {
   auto now = std::chrono::system_clock::now();
   std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   // The door reads the time of day in tight loops; the local breakdown
@@ -85,6 +80,7 @@ void UseVirtualClock(int startSecondOfDay, int year, int month, int day) {
   if (day < 1 || day > 31) day = 1;
   State.Virtual = true;
   State.VirtualMs = 0;
+  State.VirtualReadingStale = true;
   State.VirtualStartMsOfDay = int64_t(startSecondOfDay) * 1000;
   State.VirtualStartDay =
       std::chrono::sys_days(std::chrono::year(year) / std::chrono::month(unsigned(month)) /
@@ -111,11 +107,24 @@ int64_t RealMillis() {
 }
 
 void ClockAdvance(int64_t ms) {
-  if (State.Virtual && ms > 0) State.VirtualMs += ms;
+  if (State.Virtual && ms > 0) {
+    State.VirtualMs += ms;
+    State.VirtualReadingStale = true;
+  }
+}
+
+int64_t ClockMsToNextSecond() {
+  if (State.Virtual) return 1000 - (State.VirtualStartMsOfDay + State.VirtualMs) % 1000;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count();
+  return 1000 - ms % 1000 + 1;
 }
 
 ClockReading ClockNow() {
-  return State.Virtual ? VirtualNow() : RealNow();
+  if (!State.Virtual) return RealNow();
+  if (State.VirtualReadingStale) RefreshVirtualReading();
+  return State.VirtualReading;
 }
 
 void ResetClock() {

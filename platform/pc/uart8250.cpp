@@ -65,6 +65,11 @@ void ListSteppedUarts() {
   for (Uart8250*& block : UartBlocks) block = nullptr;
   for (int i = 0; i < 4; ++i) {
     if (ComUarts[i].Line) UartBlocks[ComPortWirings[i].Base >> 3] = &ComUarts[i];
+    ComUarts[i].Partner = nullptr;
+    for (int j = 0; j < 4; ++j) {
+      if (j != i && ComUarts[j].Line && ComUarts[j].Irq == ComUarts[i].Irq)
+        ComUarts[i].Partner = &ComUarts[j];
+    }
   }
 }
 
@@ -123,7 +128,8 @@ void StepComUarts() {
   bool moved = false, awake = false, unsettled = false;
   for (int i = 0; i < SteppedCount; ++i) {
     Uart8250& uart = *Stepped[i];
-    if (uart.HasWork() && uart.Step(&awake)) moved = true;
+    if (!uart.HasWork()) continue;
+    if (uart.Step(&awake)) moved = true;
     if (uart.HasWork()) unsettled = true;
   }
   if (unsettled) NoteDeviceDue();
@@ -135,7 +141,7 @@ void StepComUarts() {
 
 Uart8250* UartBlocks[UartBlockCount] = {};
 
-uint8_t Uart8250::Read(uint8_t offset) {
+[[gnu::noinline]] uint8_t Uart8250::ReadRegister(uint8_t offset) {
   uint8_t value = 0xFF;
   bool cleared = false;  // the read cleared a cause: IIR and the request follow
   switch (offset & 7) {
@@ -176,9 +182,8 @@ uint8_t Uart8250::Read(uint8_t offset) {
     case 6:
       // A line that tells its changes has none since the last step, which
       // followed its inputs: MSR is current without asking it again.
-      cleared = ((!Line || !Line->TellsChanges || Line->Changed || !Settled) &&
-                 FollowModemInputs(*this)) ||
-                (Msr & MsrDeltas) != 0;
+      cleared =
+          (!(LineQuiet && !Line->Changed) && FollowModemInputs(*this)) || (Msr & MsrDeltas) != 0;
       value = Msr;
       Msr &= MsrLevels;
       break;
@@ -190,8 +195,10 @@ uint8_t Uart8250::Read(uint8_t offset) {
   return value;
 }
 
-void Uart8250::Write(uint8_t offset, uint8_t value) {
+[[gnu::noinline]] void Uart8250::Write(uint8_t offset, uint8_t value) {
   Settled = false;
+  // Only a byte for THR leaves the line's side as the last step found it.
+  if ((offset & 7) != 0 || (Lcr & LcrDivisorLatch)) LineQuiet = false;
   NoteDeviceDue();
   switch (offset & 7) {
     case 0:
@@ -203,6 +210,8 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
         ThrFull = true;
         ThrEmptyPending = false;
         Lsr &= ~(ThrEmpty | TxEmpty);
+        // Only a THR empty that IIR reports changes IIR and the request.
+        if (Iir != IirThrEmpty) return;
       }
       break;
     case 1:
@@ -245,6 +254,8 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
 // (StepComUarts) stays a few instructions.
 [[gnu::noinline]] bool Uart8250::Step(bool* awake) {
   if (Line && !HasWork()) return false;
+  // Nothing new on the line since the last step found nothing there.
+  const bool quiet = LineQuiet && !Line->Changed;
   if (Line) Line->Changed = false;
   bool moved = false;
   // A byte reached RBR: the line may hold more, looked at once RBR is free.
@@ -266,33 +277,41 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
     }
   }
   bool waiting = false;  // the line holds a byte not yet taken
-  if (!InLoopback(*this) && Line) {
-    // The next byte's character time is far longer than the service of the
-    // one before: no byte arrives while an interrupt handler runs. Without
-    // this a caller who floods the line keeps one interrupt going for as
-    // long as bytes come, and the door stands still.
-    if (!(Lsr & DataReady) && InterruptHandlerDepth() == 0) {
-      uint8_t byte = 0;
-      if (ReceiveGap < ReceiveGapSteps) ++ReceiveGap;
-      if (ReceiveGap >= ReceiveGapSteps && Line->Receive(byte)) {
-        ReceiveIntoRbr(*this, byte, Line->ReceiveStatus());
-        ReceiveGap = 0;
-        moved = received = true;
-      } else if (Line->ReceiveWaiting()) {
-        waiting = true;
-        if (awake) *awake = true;
+  // The next byte's character time is far longer than the service of the
+  // one before: no byte arrives while an interrupt handler runs. Without
+  // this a caller who floods the line keeps one interrupt going for as
+  // long as bytes come, and the door stands still.
+  const bool rbrFree = !(Lsr & DataReady) && InterruptHandlerDepth() == 0;
+  if (quiet && !Line->Changed) {
+    // The byte sent left the line as it was: it has no byte and the same
+    // modem inputs; only the gap since the last byte grows.
+    if (rbrFree && ReceiveGap < ReceiveGapSteps) ++ReceiveGap;
+  } else {
+    if (!InLoopback(*this) && Line) {
+      if (rbrFree) {
+        uint8_t byte = 0;
+        if (ReceiveGap < ReceiveGapSteps) ++ReceiveGap;
+        if (ReceiveGap >= ReceiveGapSteps && Line->Receive(byte)) {
+          ReceiveIntoRbr(*this, byte, Line->ReceiveStatus());
+          ReceiveGap = 0;
+          moved = received = true;
+        } else if (Line->ReceiveWaiting()) {
+          waiting = true;
+          if (awake) *awake = true;
+        }
+      } else {
+        waiting = Line->ReceiveWaiting();
       }
-    } else {
-      waiting = Line->ReceiveWaiting();
     }
+    if (FollowModemInputs(*this)) moved = true;
   }
-  if (FollowModemInputs(*this)) moved = true;
   Update();
   // A byte handed to the line or a change of the modem inputs leaves
   // nothing behind: the next step with work comes with the next register
   // write or change of the line.
-  Settled = Line && Line->TellsChanges && !Line->Changed && !ThrFull && !received && !waiting &&
-            !InLoopback(*this);
+  LineQuiet =
+      Line && Line->TellsChanges && !Line->Changed && !received && !waiting && !InLoopback(*this);
+  Settled = LineQuiet && !ThrFull;
   return moved;
 }
 
@@ -311,21 +330,21 @@ void Uart8250::Update() {
   // output onto the bus, so without it no request reaches the 8259.
   Request = (Mcr & McrOut2) && Iir != IirNone;
 
-  // Two UARTs wired to one request line drive it together.
-  bool level = Request;
-  for (int i = 0; i < SteppedCount && !level; ++i) {
-    const Uart8250& other = *Stepped[i];
-    if (&other != this && other.Irq == Irq && other.Request) level = true;
-  }
-  MasterPic.SetLine(Irq, level);
+  // Two UARTs wired to one request line drive it together. The 8259 is
+  // told only a change of the line's level (telling it the same level does
+  // nothing there).
+  const bool level = Request || (Partner && Partner->Request);
+  if (level != ((MasterPic.Lines >> Irq & 1) != 0)) MasterPic.SetLine(Irq, level);
 }
 
 void Uart8250::Reset() {
   UartLine* line = Line;
   int irq = Irq;
+  const Uart8250* partner = Partner;
   *this = Uart8250{};
   Line = line;
   Irq = irq;
+  Partner = partner;
   MsrLast = ModemInputsNow(*this);
   Msr = MsrLast;
 }

@@ -87,13 +87,29 @@ struct Uart8250 {
   int ReceiveGap = ReceiveGapSteps;  // steps since the last byte arrived
   uint8_t Iir = 0x01;
   bool Request = false;
+  // The other UART with a line on the same request line, if any (kept by
+  // AttachUartLine): the two drive it together.
+  const Uart8250* Partner = nullptr;
+  // The last step found nothing new on the line (no byte for RBR, none
+  // waiting, the modem inputs followed) and the line tells its changes: until
+  // it tells one, or the door writes a register other than THR, the line has
+  // nothing for the receiver or MSR, and a step need not ask it.
+  bool LineQuiet = false;
   // The last step found nothing to send and nothing new on the line: until
   // the line changes or the door touches a register, steps have nothing to do.
   bool Settled = false;
   // A step may find something to do (the line attached).
   bool HasWork() const { return !Settled || Line->Changed; }
 
-  uint8_t Read(uint8_t offset);
+  // A read that changes nothing is answered inline, at the port access:
+  // IIR with no THR empty for the read to clear, MSR of a line that has
+  // told no change since the last step followed it, with no delta bits.
+  [[gnu::always_inline]] uint8_t Read(uint8_t offset) {
+    if ((offset & 7) == 2 && Iir != 0x02) return Iir;
+    if ((offset & 7) == 6 && LineQuiet && !Line->Changed && !(Msr & 0x0F)) return Msr;
+    return ReadRegister(offset);
+  }
+  uint8_t ReadRegister(uint8_t offset);
   void Write(uint8_t offset, uint8_t value);
   // At a checkpoint: move a byte to and from the line, follow the modem
   // inputs. Returns true when anything moved; awake is set while a received

@@ -87,7 +87,11 @@ bool ScriptRunner::Step(int64_t now, std::vector<TypedKey>& keys) {
     int64_t endMs = -1;
     switch (step.Op) {
       case ScriptOp::Expect: {
-        size_t at = SeenText.find(step.Text, ScanFrom);
+        // Too little seen since the last look for the text to be there: no
+        // search (the pump looks far more often than output comes).
+        size_t at = SeenText.size() - ScanFrom < step.Text.size()
+                        ? std::string::npos
+                        : SeenText.find(step.Text, ScanFrom);
         if (at != std::string::npos) {
           // Matched where the text first appeared: what followed it counts
           // for the next expect.

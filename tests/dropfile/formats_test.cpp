@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dropfile/drop_files.h"
+#include "tests/support/child.h"
 #include "tests/support/node_dir.h"
 
 namespace {
@@ -162,6 +164,32 @@ TEST(DropFileFormats, ADropFileTheDoorCannotUseIsRefusedInTheLog) {
   }
 }
 
+// A door installed without its helper for the nearest ASCII still plays:
+// the letters code page 437 lacks show as "?", and standard error says why.
+TEST(DropFileFormats, ANameWithoutTheNearestAsciiHelperShowsQuestionMarks) {
+  NodeDir node;
+  const std::string alone = node.File("quorixtg");
+  std::filesystem::copy_file(QX_BINARY, alone);
+  node.Write(
+      "door32.sys",
+      Joined({"0", "0", "38400", "BBS", "1", "Ada", "\u014ckami", "10", "30", "1", "1"}, "\r\n"));
+  node.Write("keys.txt", "expect [y/n]\nsend n\nexpect Enter Answer\nsend q\n");
+  ChildStart start;
+  start.Dir = node.Path;
+  start.Argv = {alone,
+                "--console=none",
+                "--clock=virtual",
+                "--keys=keys.txt",
+                "--log=quorixtg.log",
+                "--dropfile=door32.sys"};
+  start.ErrFile = ".stderr";
+  EXPECT_EQ(WaitChild(StartChild(start), 60), 0) << node.Read(".stderr");
+  EXPECT_NE(node.Read(".stderr").find("no nearest ASCII"), std::string::npos)
+      << node.Read(".stderr");
+  const std::string log = node.Read("quorixtg.log");
+  EXPECT_NE(log.find("start \"?kami\" local"), std::string::npos) << log;
+}
+
 const std::vector<FormatCase>& Cases() {
   static const std::vector<FormatCase> cases = {
       {"ENiGMA\u00bd: DOOR32.SYS, telnet through stdio (handle -1), CR LF, CP437 names, node 12",
@@ -178,6 +206,12 @@ const std::vector<FormatCase>& Cases() {
                "3"},
               "\r\n"),
        "g00r00", "Zo\u00eb Coyle", 255, 58, 57600},
+      {"Mystic (Linux): door32.sys, UTF-8 names with letters code page 437 lacks", "door32.sys",
+       DropFormat::Door32,
+       Joined({"2", "5", "38400", "Mystic BBS", "1", "\u0141ukasz Wr\u00f3bel", "\u014ckami", "20",
+               "40", "1", "3"},
+              "\r\n"),
+       "Okami", "Lukasz Wr\u00f3bel", 20, 40, 38400},
       {"Synchronet: DOOR.SYS of 52 lines with the alias at line 36, node 12", "DOOR.SYS",
        DropFormat::DoorSys,
        DoorSys(52, "COM1:", "38400", "12", "Rob Swindell", "90", "60", "GR", "Digital Man"),

@@ -28,6 +28,8 @@ struct LineCoding {
 // answers never pass the utf8 conversion).
 struct LineCodings {
   void Push(std::unique_ptr<LineCoding> coding) { Codings.push_back(std::move(coding)); }
+  // No coding: bytes pass as they are.
+  bool Empty() const { return Codings.empty(); }
   // The codings' opening words, onto wire.
   void Start(ByteQueue& wire);
   void ToCaller(const uint8_t* bytes, size_t length, ByteQueue& wire);

@@ -6,11 +6,6 @@ LineEdge::LineEdge(const LineSpec& lineSpec) {
   Capture.Path = lineSpec.CaptureFile;
 }
 
-void LineEdge::CaptureByte(uint8_t byte) {
-  Capture.Add(byte);
-  if (Capture.Waiting() >= CaptureBatch) Capture.Write();
-}
-
 void LineEdge::CaptureWhenIdle(bool moved) {
   if (Capture.Waiting() > 0 && !moved) Capture.Write();
 }

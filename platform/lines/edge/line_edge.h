@@ -26,7 +26,10 @@ struct LineEdge : HostLine {
   explicit LineEdge(const LineSpec& lineSpec);
 
   // A byte the UART sent, for the capture file.
-  void CaptureByte(uint8_t byte);
+  void CaptureByte(uint8_t byte) {
+    Capture.Add(byte);
+    if (Capture.Waiting() >= CaptureBatch) Capture.Write();
+  }
   // Writes the capture file's bytes when the pump moved nothing else.
   void CaptureWhenIdle(bool moved);
   // The wire took count bytes of Output: the stall's wait starts afresh.

@@ -64,12 +64,33 @@ void ModemLine::Send(uint8_t byte) {
   int64_t nowMs = ClockMillisLastRead();
   CaptureByte(byte);
   Pace.Sent(nowMs);
+  // Most bytes are data with no escape in sight: straight to the wire,
+  // and the UART has nothing new from the line.
+  if (!Modem.PassesStraight(byte, nowMs)) {
+    SendToModem(byte, nowMs);
+  } else if (!Carrier()) {
+  } else if (!Codings.Empty()) {
+    CodeToWire(byte, nowMs);
+  } else {
+    size_t before = Output.Size();
+    Output.Add(byte);
+    NoteWireSince(before, nowMs);
+  }
+}
+
+void ModemLine::SendToModem(uint8_t byte, int64_t nowMs) {
   const bool dataMode = Modem.InDataMode();
   Modem.Send(byte, nowMs);
   // A byte of data leaves the UART nothing new; a command, an answer or a
   // change of mode may.
   if (!dataMode || !Modem.InDataMode() || !Modem.ToUart.empty()) Changed = true;
   TakeModemOutput(nowMs);
+}
+
+void ModemLine::CodeToWire(uint8_t byte, int64_t nowMs) {
+  size_t before = Output.Size();
+  Codings.ToCaller(&byte, 1, Output);
+  NoteWireSince(before, nowMs);
 }
 
 // Moves what the modem gave into the coded output and the replies.
@@ -129,7 +150,10 @@ void ModemLine::EndLine(const std::string& why, bool release) {
 
 bool ModemLine::ReadSome() {
   if (Received.Size() >= InputLimit) return false;
-  uint8_t buffer[ReadChunk];
+  // One thread reads every line, and the bytes are decoded out of it at
+  // once: one buffer serves them all, and a pump's read that finds nothing
+  // sets up no 16 KiB of stack.
+  static uint8_t buffer[ReadChunk];
   long n = Line->Read(buffer, std::min(ReadChunk, InputLimit - Received.Size()));
   if (n == 0) return false;
   if (n < 0) {
@@ -156,7 +180,6 @@ bool ModemLine::WriteWaiting() {
 }
 
 bool ModemLine::Pump(bool waiting) {
-  Changed = true;
   bool moved = false;
   int64_t nowMs = ClockMillis();
   if (CheckCaller(nowMs)) moved = true;
@@ -177,6 +200,9 @@ bool ModemLine::Pump(bool waiting) {
     EndLine(Stall.Why());
     moved = true;
   }
+  // What the UART sees of the line (carrier, replies, received bytes)
+  // changes only in a pump that moved something.
+  if (moved) Changed = true;
   CaptureWhenIdle(moved);
   return moved;
 }

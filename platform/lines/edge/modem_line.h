@@ -56,6 +56,11 @@ struct ModemLine : LineEdge {
   bool Carrier() const { return Live && !Ended; }
   bool CheckCaller(int64_t nowMs);
   void TakeModemOutput(int64_t nowMs);
+  // Send's two other ways, kept out of its own code (the one each byte
+  // runs): a byte the modem must see (a command, an escape, a byte after
+  // held ones), and a byte of data for the line's codings.
+  [[gnu::noinline]] void SendToModem(uint8_t byte, int64_t nowMs);
+  [[gnu::noinline]] void CodeToWire(uint8_t byte, int64_t nowMs);
   bool ReadSome();
   bool WriteWaiting() override;
   bool StillToSend() override { return !Ended && !Output.Empty(); }
