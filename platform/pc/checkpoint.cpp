@@ -201,7 +201,7 @@ void CheckpointDue() {
     } else if (!State.Pump && ClockIsVirtual() && InterruptHandlerDepth() == 0) {
       // No host to let the idle time pass: a door waiting on the virtual
       // clock would otherwise wait for ever.
-      ClockAdvance(IdleVirtualStepMs);
+      ClockAdvance(std::min<int64_t>(IdleVirtualStepMs, ClockMsToNextSecond()));
       State.IdleSince = CountNow() - 1;
     }
   } else if (SincePump() >= State.NextPumpLook && PumpIsDue()) {

@@ -82,9 +82,11 @@ constexpr int IdleCheckpointRun = 64;
 // day begins; so the bound only sets how often an idle door wakes for
 // nothing.
 constexpr int IdleBlockMs = 165;
-// The longest step of the virtual clock in one idle pump: small enough that
-// the door's whole-second waits end close to their second.
-constexpr int IdleVirtualStepMs = 5;
+// The longest step of the virtual clock in one idle pump, as long as the
+// real clock's block: the step also ends at the agents' nearest deadline and
+// as the time of day's next second begins, so the door's whole-second waits
+// end on their second.
+constexpr int IdleVirtualStepMs = IdleBlockMs;
 
 // Counts every checkpoint and every progress note since start (for the
 // 1-ms wait's "progress" rule and for tests).
