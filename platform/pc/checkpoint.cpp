@@ -41,61 +41,77 @@ struct CheckpointState {
   bool EverySteps = false;  // a step that runs at every checkpoint is registered
   bool DevicesDue = true;
   uint64_t Progress = 0;
-  int IdleRun = 0;
-  int SincePump = 0;
-  // SincePump at which the pump's cadence is next looked at: the count on
+  // The checkpoint count at which Checkpoints.Left reaches 0: the count now
+  // is Horizon - Left, so a checkpoint that only counts down is counted.
+  int64_t Horizon = 0;
+  // The runs are kept as the count at their start: the idle run is the
+  // checkpoints since IdleSince (those made inside the pump left out), the
+  // pump's run those since PumpedAt.
+  int64_t IdleSince = 0;
+  int64_t PumpedAt = 0;
+  // The pump's run at which its cadence is next looked at: the count on
   // the virtual clock, the next clock read on the real one.
   int NextPumpLook = ClockReadEveryCheckpoints;
   RealClock::time_point LastPump{};
   bool InPump = false;
-  // Checkpoints.Left as last set: the difference is the checkpoints that
-  // have only counted since, not yet added to SincePump and IdleRun.
-  int LeftSet = 0;
 };
 
 CheckpointState State;
 
-// Adds the checkpoints that only counted to the runs they are part of.
-void CountQuietOnes() {
-  const int quiet = State.LeftSet - Checkpoints.Left;
-  State.SincePump += quiet;
-  State.IdleRun += quiet;
-  State.LeftSet = Checkpoints.Left;
+int64_t CountNow() {
+  return State.Horizon - Checkpoints.Left;
+}
+
+int64_t SincePump() {
+  return CountNow() - State.PumpedAt;
 }
 
 // The next checkpoint does the whole work.
 void DueNow() {
-  CountQuietOnes();
-  Checkpoints.Left = State.LeftSet = 0;
+  State.Horizon -= Checkpoints.Left;
+  Checkpoints.Left = 0;
 }
 
-// How many checkpoints from now the next may have something due: each one
-// before it would only add to SincePump and IdleRun. Inside a handler no
-// pump can run, so only a device or a request can be due; and a handler
-// about to be delivered runs with the flag clear, which EnableInterrupts
-// sets again only with a note of any request it lets through.
-void SetQuietRun(bool delivering = false) {
-  CountQuietOnes();
-  const bool requestDue = !delivering && InterruptsEnabled() && MasterPic.Requested();
-  int quiet = 0;
-  if (!State.DevicesDue && !State.EverySteps && !State.InPump && !requestDue) {
-    if (delivering || InterruptHandlerDepth() > 0) {
-      quiet = HandlerQuietRun;
+// The next checkpoint that may have something due, as a count: those
+// before it only count.
+void SetQuietRun() {
+  const int64_t now = CountNow();
+  int64_t due = now + 1;
+  if (!State.DevicesDue && !State.EverySteps && !State.InPump &&
+      !(InterruptsEnabled() && MasterPic.Requested())) {
+    if (InterruptHandlerDepth() > 0) {
+      // No pump runs inside a handler.
+      due += HandlerQuietRun;
     } else {
-      quiet = std::min(State.NextPumpLook - State.SincePump - 1, IdleCheckpointRun - State.IdleRun);
-      if (quiet < 0) quiet = 0;
+      // The pump's next look, or the end of the idle run.
+      due = std::max(due, std::min(State.PumpedAt + State.NextPumpLook,
+                                   State.IdleSince + IdleCheckpointRun + 1));
     }
   }
-  Checkpoints.Left = State.LeftSet = quiet + 1;
+  State.Horizon = due;
+  Checkpoints.Left = int(due - now);
+}
+
+// The quiet run of the handlers about to be delivered: they run with the
+// flag clear, which EnableInterrupts sets again only with a note of any
+// request it lets through, and no pump runs inside them; so only a device
+// can be due.
+void SetHandlersQuietRun() {
+  const int quiet = State.DevicesDue || State.EverySteps ? 0 : HandlerQuietRun;
+  State.Horizon = CountNow() + 1 + quiet;
+  Checkpoints.Left = 1 + quiet;
 }
 
 bool RunPump(int maxBlockMs) {
   if (!State.Pump || State.InPump || InterruptHandlerDepth() > 0) return false;
   DueNow();
+  const int64_t before = CountNow();
   State.InPump = true;
   bool happened = State.Pump(maxBlockMs);
   State.InPump = false;
-  State.SincePump = 0;
+  // The pump's own checkpoints are no part of the idle run.
+  State.IdleSince += CountNow() - before;
+  State.PumpedAt = CountNow();
   State.NextPumpLook = ClockReadEveryCheckpoints;
   // The host's lines may have something new for their devices.
   State.DevicesDue = true;
@@ -104,14 +120,15 @@ bool RunPump(int maxBlockMs) {
   return true;
 }
 
-// Looked at only when SincePump reaches NextPumpLook.
+// Looked at only when the pump's run reaches NextPumpLook.
 bool PumpIsDue() {
+  const int64_t sincePump = SincePump();
   if (ClockIsVirtual()) {
     State.NextPumpLook = PumpEveryCheckpoints;
-    return State.SincePump >= PumpEveryCheckpoints;
+    return sincePump >= PumpEveryCheckpoints;
   }
-  if (State.SincePump >= PumpEveryCheckpointsRealClock) return true;
-  State.NextPumpLook = State.SincePump + ClockReadEveryCheckpoints;
+  if (sincePump >= PumpEveryCheckpointsRealClock) return true;
+  State.NextPumpLook = int(sincePump) + ClockReadEveryCheckpoints;
   return RealClock::now() - State.LastPump >= PumpEveryRealTime;
 }
 
@@ -168,8 +185,7 @@ void NoteInterruptMayBeDue() {
 CheckpointCounter Checkpoints;
 
 void CheckpointDue() {
-  // This one is not among those that only counted.
-  ++Checkpoints.Left;
+  // The count includes this checkpoint; those after it count from here.
   DueNow();
   // The host's own work may touch the machine; the lines it is serving must
   // not be stepped, nor the door's handlers run, from inside it.
@@ -178,38 +194,31 @@ void CheckpointDue() {
 
   if (State.DevicesDue || State.EverySteps) StepDevices();
 
-  ++State.SincePump;
-  if (State.IdleRun >= IdleCheckpointRun) {
+  // The idle run before this checkpoint.
+  if (CountNow() - 1 - State.IdleSince >= IdleCheckpointRun) {
     if (RunPump(ClockIsVirtual() ? IdleVirtualStepMs : IdleBlockMs)) {
-      State.IdleRun = 0;
+      State.IdleSince = CountNow() - 1;
     } else if (!State.Pump && ClockIsVirtual() && InterruptHandlerDepth() == 0) {
       // No host to let the idle time pass: a door waiting on the virtual
       // clock would otherwise wait for ever.
-      ClockAdvance(IdleVirtualStepMs);
-      State.IdleRun = 0;
+      ClockAdvance(std::min<int64_t>(IdleVirtualStepMs, ClockMsToNextSecond()));
+      State.IdleSince = CountNow() - 1;
     }
-  } else if (State.SincePump >= State.NextPumpLook && PumpIsDue()) {
+  } else if (SincePump() >= State.NextPumpLook && PumpIsDue()) {
     RunPump(0);
   }
   if (InterruptsEnabled() && MasterPic.Requested()) {
-    SetQuietRun(true);
+    SetHandlersQuietRun();
     DeliverInterrupts();
   }
 
-  // Handlers' checkpoints may have only counted.
-  CountQuietOnes();
-  if (State.Progress == progressBefore) {
-    ++State.IdleRun;
-  } else {
-    State.IdleRun = 0;
-  }
+  if (State.Progress != progressBefore) State.IdleSince = CountNow();
   SetQuietRun();
 }
 
 void CheckpointBeforeHostCall() {
   Checkpoint();
-  CountQuietOnes();
-  State.IdleRun = 0;
+  State.IdleSince = CountNow();
   if (State.Send && !State.InPump && InterruptHandlerDepth() == 0) {
     State.Send();
     NoteDeviceDue();  // a write may have found the caller gone
@@ -217,23 +226,20 @@ void CheckpointBeforeHostCall() {
 }
 
 void NoteProgress() {
-  CountQuietOnes();
   ++State.Progress;
-  State.IdleRun = 0;
+  State.IdleSince = CountNow();
 }
 
 void NoteWaited() {
-  CountQuietOnes();
-  State.IdleRun = 0;
+  State.IdleSince = CountNow();
 }
 
 void KeepAwake() {
-  CountQuietOnes();
-  State.IdleRun = 0;
+  State.IdleSince = CountNow();
 }
 
 uint64_t CheckpointCount() {
-  return Checkpoints.Count;
+  return uint64_t(CountNow());
 }
 uint64_t ProgressCount() {
   return State.Progress;

@@ -35,21 +35,20 @@ void NoteDeviceDue();
 // checkpoint looks, if the 8259 would now give a line with the flag set.
 void NoteInterruptMayBeDue();
 
-// The checkpoint's own state that every call touches: the count, and how
-// many checkpoints from now the next one may have something due (a device
-// step, a host pump, the idle run's end, an interrupt). Until then a
-// checkpoint only counts; what may make one due sooner (NoteDeviceDue, a
-// request at the 8259, the interrupt flag set, progress) brings it forward.
+// The checkpoint's own state that every call touches: how many checkpoints
+// from now the next one may have something due (a device step, a host pump,
+// the idle run's end, an interrupt). Until then a checkpoint only counts
+// down, and the ones that did are added to the count when it is read; what
+// may make one due sooner (NoteDeviceDue, a request at the 8259, the
+// interrupt flag set, progress) brings it forward.
 struct CheckpointCounter {
-  uint64_t Count = 0;
   int Left = 0;
 };
 extern CheckpointCounter Checkpoints;
 // The checkpoint with something (maybe) due.
 void CheckpointDue();
 
-inline void Checkpoint() {
-  ++Checkpoints.Count;
+[[gnu::always_inline]] inline void Checkpoint() {
   if (--Checkpoints.Left > 0) return;
   CheckpointDue();
 }
@@ -83,9 +82,11 @@ constexpr int IdleCheckpointRun = 64;
 // day begins; so the bound only sets how often an idle door wakes for
 // nothing.
 constexpr int IdleBlockMs = 165;
-// The longest step of the virtual clock in one idle pump: small enough that
-// the door's whole-second waits end close to their second.
-constexpr int IdleVirtualStepMs = 5;
+// The longest step of the virtual clock in one idle pump, as long as the
+// real clock's block: the step also ends at the agents' nearest deadline and
+// as the time of day's next second begins, so the door's whole-second waits
+// end on their second.
+constexpr int IdleVirtualStepMs = IdleBlockMs;
 
 // Counts every checkpoint and every progress note since start (for the
 // 1-ms wait's "progress" rule and for tests).

@@ -113,6 +113,14 @@ void ClockAdvance(int64_t ms) {
   }
 }
 
+int64_t ClockMsToNextSecond() {
+  if (State.Virtual) return 1000 - (State.VirtualStartMsOfDay + State.VirtualMs) % 1000;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count();
+  return 1000 - ms % 1000 + 1;
+}
+
 ClockReading ClockNow() {
   if (!State.Virtual) return RealNow();
   if (State.VirtualReadingStale) RefreshVirtualReading();

@@ -29,6 +29,10 @@ int64_t RealMillis();
 // Virtual clock: let ms of clock time pass. Real clock: no effect.
 void ClockAdvance(int64_t ms);
 
+// Milliseconds until the time of day's next whole second has begun (on the
+// real clock a millisecond past it).
+int64_t ClockMsToNextSecond();
+
 // The local date and time of day now.
 ClockReading ClockNow();
 

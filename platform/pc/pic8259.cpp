@@ -16,32 +16,25 @@ uint8_t Pic8259::Read(uint16_t port) {
 }
 
 void Pic8259::Write(uint16_t port, uint8_t value) {
-  NoteInterruptMayBeDue();
   if (port == MaskPort) {
     Imr = value;
-    return;
-  }
-  if ((value & 0x18) == 0x08) {
+  } else if ((value & 0x18) == 0x08) {
     // OCW3: bit 1 says whether bit 0 picks the register read at 20h.
     if (value & 0x02) ReadIsr = (value & 0x01) != 0;
-    return;
+  } else if ((value & 0x18) == 0) {  // else initialisation words: the BIOS has done that
+    switch (value & 0xE0) {
+      case 0x20:  // non-specific EOI: the highest-priority line in service
+        Isr &= static_cast<uint8_t>(Isr - 1);
+        break;
+      case 0x60:  // specific EOI
+        Isr &= static_cast<uint8_t>(~(1u << (value & 0x07)));
+        break;
+      default:
+        break;
+    }
   }
-  if ((value & 0x18) != 0) return;  // initialisation words: the BIOS has done that
-  switch (value & 0xE0) {
-    case 0x20:  // non-specific EOI: the highest-priority line in service
-      for (int line = 0; line < 8; ++line) {
-        if (Isr & (1u << line)) {
-          Isr &= static_cast<uint8_t>(~(1u << line));
-          break;
-        }
-      }
-      break;
-    case 0x60:  // specific EOI
-      Isr &= static_cast<uint8_t>(~(1u << (value & 0x07)));
-      break;
-    default:
-      break;
-  }
+  // The mask or the lines in service may have let a request through.
+  NoteInterruptMayBeDue();
 }
 
 void Pic8259::SetLine(int line, bool high) {
@@ -58,14 +51,8 @@ void Pic8259::SetLine(int line, bool high) {
 }
 
 int Pic8259::PendingLine() const {
-  const auto ready = static_cast<uint8_t>(Irr & ~Imr);
-  if (ready == 0) return -1;
-  for (int line = 0; line < 8; ++line) {
-    const auto bit = static_cast<uint8_t>(1u << line);
-    if (Isr & bit) return -1;  // this or a higher line is being served
-    if (ready & bit) return line;
-  }
-  return -1;
+  // Line 0 has the highest priority: the lowest bit of the requests.
+  return Requested() ? __builtin_ctz(Irr & ~Imr & 0xFFu) : -1;
 }
 
 void Pic8259::Acknowledge(int line) {

@@ -129,7 +129,8 @@ void StepComUarts() {
   for (int i = 0; i < SteppedCount; ++i) {
     Uart8250& uart = *Stepped[i];
     if (!uart.HasWork()) continue;
-    if (uart.Step(&awake)) moved = true;
+    if (uart.Step()) moved = true;
+    if (uart.HeldForRbr) awake = true;
     if (uart.HasWork()) unsettled = true;
   }
   if (unsettled) NoteDeviceDue();
@@ -141,7 +142,7 @@ void StepComUarts() {
 
 Uart8250* UartBlocks[UartBlockCount] = {};
 
-uint8_t Uart8250::Read(uint8_t offset) {
+[[gnu::noinline]] uint8_t Uart8250::ReadRegister(uint8_t offset) {
   uint8_t value = 0xFF;
   bool cleared = false;  // the read cleared a cause: IIR and the request follow
   switch (offset & 7) {
@@ -182,8 +183,8 @@ uint8_t Uart8250::Read(uint8_t offset) {
     case 6:
       // A line that tells its changes has none since the last step, which
       // followed its inputs: MSR is current without asking it again.
-      cleared = (!(LineQuiet && !Line->Changed) && FollowModemInputs(*this)) ||
-                (Msr & MsrDeltas) != 0;
+      cleared =
+          (!(LineQuiet && !Line->Changed) && FollowModemInputs(*this)) || (Msr & MsrDeltas) != 0;
       value = Msr;
       Msr &= MsrLevels;
       break;
@@ -195,7 +196,7 @@ uint8_t Uart8250::Read(uint8_t offset) {
   return value;
 }
 
-void Uart8250::Write(uint8_t offset, uint8_t value) {
+[[gnu::noinline]] void Uart8250::Write(uint8_t offset, uint8_t value) {
   Settled = false;
   // Only a byte for THR leaves the line's side as the last step found it.
   if ((offset & 7) != 0 || (Lcr & LcrDivisorLatch)) LineQuiet = false;
@@ -210,6 +211,8 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
         ThrFull = true;
         ThrEmptyPending = false;
         Lsr &= ~(ThrEmpty | TxEmpty);
+        // Only a THR empty that IIR reports changes IIR and the request.
+        if (Iir != IirThrEmpty) return;
       }
       break;
     case 1:
@@ -248,9 +251,39 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
   Update();
 }
 
+// What a step's look at the line's side found.
+constexpr int ReceiveMoved = 1;    // a byte into RBR, or the modem inputs changed
+constexpr int ReceiveTook = 2;     // a byte reached RBR
+constexpr int ReceiveWaiting = 4;  // the line holds a byte not yet taken
+
+// The line's side of a step: a received byte into RBR when RBR is free and
+// its gap has passed, and the modem inputs. Out of the transmit path.
+[[gnu::noinline]] int Uart8250::StepReceive(bool rbrFree) {
+  int found = 0;
+  if (!InLoopback(*this) && Line) {
+    if (rbrFree) {
+      uint8_t byte = 0;
+      if (ReceiveGap < ReceiveGapSteps) ++ReceiveGap;
+      if (ReceiveGap >= ReceiveGapSteps && Line->Receive(byte)) {
+        ReceiveIntoRbr(*this, byte, Line->ReceiveStatus());
+        ReceiveGap = 0;
+        found |= ReceiveMoved | ReceiveTook;
+      } else if (Line->ReceiveWaiting()) {
+        found |= ReceiveWaiting;
+        HeldForRbr = true;
+      }
+    } else if (Line->ReceiveWaiting()) {
+      found |= ReceiveWaiting;
+    }
+  }
+  if (FollowModemInputs(*this)) found |= ReceiveMoved;
+  return found;
+}
+
 // Out of line, so that the loop of every checkpoint over settled UARTs
 // (StepComUarts) stays a few instructions.
 [[gnu::noinline]] bool Uart8250::Step(bool* awake) {
+  HeldForRbr = false;
   if (Line && !HasWork()) return false;
   // Nothing new on the line since the last step found nothing there.
   const bool quiet = LineQuiet && !Line->Changed;
@@ -274,41 +307,29 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
       Lsr |= ThrEmpty | TxEmpty;
     }
   }
-  bool waiting = false;  // the line holds a byte not yet taken
   // The next byte's character time is far longer than the service of the
   // one before: no byte arrives while an interrupt handler runs. Without
   // this a caller who floods the line keeps one interrupt going for as
   // long as bytes come, and the door stands still.
   const bool rbrFree = !(Lsr & DataReady) && InterruptHandlerDepth() == 0;
+  bool waiting = false;  // the line holds a byte not yet taken
   if (quiet && !Line->Changed) {
     // The byte sent left the line as it was: it has no byte and the same
     // modem inputs; only the gap since the last byte grows.
     if (rbrFree && ReceiveGap < ReceiveGapSteps) ++ReceiveGap;
   } else {
-    if (!InLoopback(*this) && Line) {
-      if (rbrFree) {
-        uint8_t byte = 0;
-        if (ReceiveGap < ReceiveGapSteps) ++ReceiveGap;
-        if (ReceiveGap >= ReceiveGapSteps && Line->Receive(byte)) {
-          ReceiveIntoRbr(*this, byte, Line->ReceiveStatus());
-          ReceiveGap = 0;
-          moved = received = true;
-        } else if (Line->ReceiveWaiting()) {
-          waiting = true;
-          if (awake) *awake = true;
-        }
-      } else {
-        waiting = Line->ReceiveWaiting();
-      }
-    }
-    if (FollowModemInputs(*this)) moved = true;
+    const int found = StepReceive(rbrFree);
+    if (found & ReceiveMoved) moved = true;
+    if (found & ReceiveTook) received = true;
+    waiting = (found & ReceiveWaiting) != 0;
+    if (awake && HeldForRbr) *awake = true;
   }
   Update();
   // A byte handed to the line or a change of the modem inputs leaves
   // nothing behind: the next step with work comes with the next register
   // write or change of the line.
-  LineQuiet = Line && Line->TellsChanges && !Line->Changed && !received && !waiting &&
-              !InLoopback(*this);
+  LineQuiet =
+      Line && Line->TellsChanges && !Line->Changed && !received && !waiting && !InLoopback(*this);
   Settled = LineQuiet && !ThrFull;
   return moved;
 }

@@ -101,14 +101,26 @@ struct Uart8250 {
   // A step may find something to do (the line attached).
   bool HasWork() const { return !Settled || Line->Changed; }
 
-  uint8_t Read(uint8_t offset);
+  // A read that changes nothing is answered inline, at the port access:
+  // IIR with no THR empty for the read to clear, MSR of a line that has
+  // told no change since the last step followed it, with no delta bits.
+  [[gnu::always_inline]] uint8_t Read(uint8_t offset) {
+    if ((offset & 7) == 2 && Iir != 0x02) return Iir;
+    if ((offset & 7) == 6 && LineQuiet && !Line->Changed && !(Msr & 0x0F)) return Msr;
+    return ReadRegister(offset);
+  }
+  uint8_t ReadRegister(uint8_t offset);
   void Write(uint8_t offset, uint8_t value);
   // At a checkpoint: move a byte to and from the line, follow the modem
   // inputs. Returns true when anything moved; awake is set while a received
   // byte waits its turn for RBR.
   bool Step(bool* awake = nullptr);
+  // The last step left a received byte on the line, RBR free for it.
+  bool HeldForRbr = false;
   // Recompute IIR and the request line; drive the 8259.
   void Update();
+  // The line's side of a step (what it found, as bits).
+  int StepReceive(bool rbrFree);
   void Reset();
 };
 

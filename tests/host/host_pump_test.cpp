@@ -236,6 +236,25 @@ TEST_F(PumpTest, RealClockIdleEndsAsTheNextSecondOfTheDayBegins) {
   close(fds[1]);
 }
 
+TEST_F(PumpTest, VirtualIdleStepEndsAsTheNextSecondOfTheDayBegins) {
+  // The clock starts on a whole second (12:00:00): each idle step, with
+  // nothing due, goes no further than the start of the next second.
+  TimedAgent agent;
+  AddHostAgent(&agent);
+  ClockAdvance(900);
+  EXPECT_FALSE(HostPump(IdleVirtualStepMs));
+  EXPECT_EQ(ClockMillis(), 1000) << "past the second's beginning";
+  EXPECT_EQ(ClockNow().Second, 1);
+  EXPECT_FALSE(HostPump(IdleVirtualStepMs));
+  EXPECT_EQ(ClockMillis(), 1000 + IdleVirtualStepMs) << "a whole step inside a second";
+  agent.DueMs = 1990;  // a deadline before the next second still comes first
+  EXPECT_TRUE(HostPump(IdleVirtualStepMs * 10));
+  EXPECT_EQ(agent.RanAt, std::vector<int64_t>{1990});
+  EXPECT_FALSE(HostPump(IdleVirtualStepMs * 10));
+  EXPECT_EQ(ClockMillis(), 2000);
+  RemoveHostAgent(&agent);
+}
+
 struct SignalCase {
   int Signal;
   int ExitCode;

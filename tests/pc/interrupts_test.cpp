@@ -188,6 +188,36 @@ TEST_F(DeliveryTest, OnlyAHigherLineNestsInsideAHandler) {
   EXPECT_EQ(Log.Events, "3()4(3())") << "4 after 3's EOI, then 3 nested in 4";
 }
 
+TEST_F(DeliveryTest, ARequestLetThroughIsDeliveredAtTheNextCheckpoint) {
+  // However quiet the machine has been, what lets a held request through
+  // makes the very next checkpoint deliver it.
+  struct Case {
+    const char* Name;
+    void (*Hold)();
+    void (*Release)();
+  };
+  const Case cases[] = {
+      {"the mask", [] { MasterPic.Write(0x21, 0x08); }, [] { PortOut(0x21, 0x00); }},
+      {"the EOI of a higher line in service", [] { MasterPic.Isr = 0x02; },
+       [] { PortOut(0x20, 0x20); }},
+      {"the flag", [] { DisableInterrupts(); }, [] { EnableInterrupts(); }},
+  };
+  for (const Case& c : cases) {
+    ResetMachineForTests();
+    Log = Trace{};
+    MasterPic.Write(0x21, 0x00);
+    SetInterruptVector(0x0B, Line3Handler);
+    for (int i = 0; i < 3; ++i) Checkpoint();
+    c.Hold();
+    MasterPic.SetLine(3, true);
+    for (int i = 0; i < 3; ++i) Checkpoint();
+    EXPECT_EQ(Log.Events, "") << c.Name;
+    c.Release();
+    Checkpoint();
+    EXPECT_EQ(Log.Events, "3") << c.Name;
+  }
+}
+
 TEST_F(DeliveryTest, DefaultHandlerOnlySendsItsEoi) {
   InterruptHandler saved = GetInterruptVector(0x0D);
   MasterPic.SetLine(5, true);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 
 #include "platform/host/core/machine_stop.h"
 #include "platform/host/core/signals.h"
@@ -46,14 +45,6 @@ int64_t NearestDeadline(int64_t now) {
   return nearest;
 }
 
-// Milliseconds until the time of day's next whole second has begun.
-int64_t MsToNextSecond() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::system_clock::now().time_since_epoch())
-                .count();
-  return 1000 - ms % 1000 + 1;
-}
-
 // Waits; true when the agents may have something to do now (a descriptor
 // is ready, a deadline has come, or a signal broke the wait).
 bool Idle(int maxBlockMs) {
@@ -62,13 +53,15 @@ bool Idle(int maxBlockMs) {
   int64_t allowance = maxBlockMs;
   if (nearest >= 0) allowance = std::min(allowance, nearest - now);
   if (ClockIsVirtual()) {
-    // No real time passes: the clock jumps straight to what is due next.
+    // No real time passes: the clock jumps straight to what is due next,
+    // and to each second of the time of day (the door's waits count them).
+    allowance = std::min(allowance, ClockMsToNextSecond());
     ClockAdvance(allowance);
     return true;
   }
   // The door's waits count whole seconds of the time of day: the wait ends
   // as the next second begins, so the door sees each one when it comes.
-  allowance = std::min(allowance, MsToNextSecond());
+  allowance = std::min(allowance, ClockMsToNextSecond());
   PollFds.clear();
   for (HostAgent* agent : Agents) {
     if (agent) agent->AddPollFds(PollFds);
@@ -138,6 +131,14 @@ void HostSendHeld() {
 
 bool HostPumpBusy() {
   return Pumping;
+}
+
+int64_t HostTransmitHeldUntilMs() {
+  int64_t earliest = -1;
+  for (HostAgent* agent : Agents) {
+    if (agent) earliest = EarlierDeadline(earliest, agent->TransmitHeldUntilMs());
+  }
+  return earliest;
 }
 
 bool HostPumpWaiting() {
