@@ -39,6 +39,7 @@
 #include "platform/localterm/local_terminal.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/delay.h"
 #include "platform/pc/heap.h"
 #include "platform/pc/random.h"
 #include "platform/script/keyboard_script.h"
@@ -241,6 +242,7 @@ bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCo
   ResetScreen();
   SetHostPump(HostPump);
   SetHostSend(HostSendHeld);
+  SetTransmitHeldUntil(HostTransmitHeldUntilMs);
   InstallMachineStopStep();
   SetMachineShutdown(ShutDownAtExit);
   InstallSignalHandlers();

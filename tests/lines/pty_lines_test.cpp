@@ -13,6 +13,7 @@
 #include "platform/lines/edge/line_tty.h"
 #include "platform/lines/edge/modem_line.h"
 #include "platform/lines/transports/line_transports.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/machine_reset.h"
 #include "tests/lines/line_harness.h"
 #include "tests/lines/pty.h"
@@ -176,6 +177,77 @@ TEST_F(PtyLinesTest, CaptureIsWrittenOnceTheLineHasNothingToMove) {
     unlink(file.c_str());
     rmdir(dir);
   }
+}
+
+// At 2400 baud on the virtual clock: the UART runs ahead of the wire by a
+// batch, written at once, then waits until the wire has LowMs left, a hold
+// the machine may sleep through; a silence of a second the door keeps
+// reaches the wire whole though the bytes before it ran ahead, a shorter
+// one costs the next byte nothing; and once nobody takes the bytes, the
+// line no longer promises when they go.
+TEST_F(PtyLinesTest, TtyRunsAheadByABatchAndKeepsAGuardSilenceWhole) {
+  UseVirtualClock(12 * 3600, 2026, 5, 1);
+  Pty pty;
+  std::string error;
+  auto line = OpenTty(pty.Name, error);
+  ASSERT_TRUE(line) << error;
+  line->SetFraming(48, 0x03);
+  const int64_t byteUs = CharacterTimeUs(48, 0x03);
+  const int64_t highUs = (TtyLine::LowMs + TtyLine::BatchMs) * 1000;
+  // Gives bytes at the clock's time until the line holds the UART; how many.
+  auto batch = [&] {
+    size_t given = 0;
+    while (line->CanSend() && given < 1000) line->Send('a'), ++given;
+    return given;
+  };
+  int64_t nowUs = ClockMillis() * 1000;
+  size_t given = batch();
+  int64_t wireEndUs = nowUs + static_cast<int64_t>(given) * byteUs;
+  EXPECT_GE(wireEndUs - nowUs, highUs);
+  EXPECT_LT(wireEndUs - nowUs - byteUs, highUs);
+  EXPECT_EQ(ReadPeer(pty.Master, 200, given).size(), given) << "the batch goes in one write";
+  const int64_t held = line->TransmitHeldUntilMs();
+  EXPECT_EQ(held, (wireEndUs - TtyLine::LowMs * 1000 + 999) / 1000);
+  EXPECT_EQ(line->NextDeadlineMs(), held);
+  ClockAdvance(held - 1 - ClockMillis());
+  EXPECT_FALSE(line->CanSend());
+  ClockAdvance(1);
+  given = batch();
+  EXPECT_GE(given, static_cast<size_t>(TtyLine::BatchMs * 1000 / byteUs));
+  wireEndUs += static_cast<int64_t>(given) * byteUs;
+  ReadPeer(pty.Master, 200, given);
+
+  // The byte the UART holds goes; the door is then silent for a second.
+  const int64_t lastOffered = ClockMillis();
+  ClockAdvance(line->TransmitHeldUntilMs() - ClockMillis());
+  ASSERT_TRUE(line->CanSend());
+  line->Send('a');
+  line->Pump(false);
+  wireEndUs += byteUs;
+  ClockAdvance(lastOffered + 1000 - ClockMillis());
+  EXPECT_FALSE(line->CanSend()) << "the wire has been silent for less than the door's second";
+  const int64_t silenceEnd = line->TransmitHeldUntilMs();
+  EXPECT_GE(silenceEnd * 1000 - wireEndUs, 1000 * 1000);
+  EXPECT_LE(silenceEnd * 1000 - wireEndUs, 1002 * 1000);
+  ClockAdvance(silenceEnd - ClockMillis());
+  ASSERT_TRUE(line->CanSend());
+  line->Send('b');
+  ClockAdvance(500);
+  EXPECT_TRUE(line->CanSend()) << "half a second is no guard time";
+  line->Send('c');
+  EXPECT_EQ(ReadPeer(pty.Master, 200, 3), "abc");
+
+  bool promiseDropped = false;
+  for (int i = 0; i < 100000 && !promiseDropped; ++i) {
+    if (line->CanSend()) {
+      line->Send('z');
+      continue;
+    }
+    promiseDropped = line->TransmitHeldUntilMs() < 0;
+    ClockAdvance(std::max<int64_t>(1, line->NextDeadlineMs() - ClockMillis()));
+    line->Pump(false);
+  }
+  EXPECT_TRUE(promiseDropped);
 }
 
 TEST(TtyFraming, DivisorAndLineControlIntoTermios) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/delay.h"
@@ -91,6 +93,37 @@ TEST_F(ClockTest, RealWaitReturnsAtTheFirstInterrupt) {
   WaitOneMillisecond();
   EXPECT_GE(ClockMillis() - start, 1) << "with nothing delivered it waits the millisecond out";
   EXPECT_GE(CheckpointCount() - before, 2u);
+}
+
+// A host that records the longest block it was allowed, and blocks not.
+int LongestBlockMs = 0;
+bool HostThatRecordsItsBlock(int maxBlockMs) {
+  LongestBlockMs = std::max(LongestBlockMs, maxBlockMs);
+  return false;
+}
+int64_t HeldUntil = -1;
+int64_t LineHoldsUntil() {
+  return HeldUntil;
+}
+
+TEST_F(ClockTest, RealWaitSleepsInTheHostWhileALineHoldsTheByte) {
+  SetHostPump(HostThatRecordsItsBlock);
+  SetTransmitHeldUntil(LineHoldsUntil);
+  const struct {
+    int64_t HeldForMs;  // -1: nothing held
+    bool Longer;
+  } cases[] = {{-1, false}, {0, false}, {40, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.HeldForMs);
+    LongestBlockMs = 0;
+    HeldUntil = c.HeldForMs < 0 ? -1 : ClockMillis() + c.HeldForMs;
+    WaitOneMillisecond();
+    if (c.Longer)
+      EXPECT_GT(LongestBlockMs, 1) << "the wait may sleep until the line lets the byte go";
+    else
+      EXPECT_LE(LongestBlockMs, 1);
+  }
+  SetTransmitHeldUntil(nullptr);
 }
 
 }  // namespace

@@ -133,6 +133,14 @@ bool HostPumpBusy() {
   return Pumping;
 }
 
+int64_t HostTransmitHeldUntilMs() {
+  int64_t earliest = -1;
+  for (HostAgent* agent : Agents) {
+    if (agent) earliest = EarlierDeadline(earliest, agent->TransmitHeldUntilMs());
+  }
+  return earliest;
+}
+
 bool HostPumpWaiting() {
   return Waiting;
 }

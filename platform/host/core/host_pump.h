@@ -23,6 +23,10 @@ struct HostAgent {
   virtual bool ForTheSysop() const { return false; }
   // Write what waits for the caller now, if the peer takes it; nothing else.
   virtual void SendHeld() {}
+  // The clock time until which the agent holds the UART's next byte back
+  // for the wire, when the byte is sure to go then (a tty line letting its
+  // kernel queue drain); -1 for none.
+  virtual int64_t TransmitHeldUntilMs() { return -1; }
 };
 
 // The earlier of two clock times, -1 standing for none (as NextDeadlineMs
@@ -46,6 +50,9 @@ bool HostPump(int maxBlockMs);
 void HostSendHeld();
 // The host pump is running.
 bool HostPumpBusy();
+// The earliest time until which an agent holds the UART's next byte back
+// (given to SetTransmitHeldUntil); -1 for none.
+int64_t HostTransmitHeldUntilMs();
 
 // True inside a pump that may block: the machine has nothing to do but wait
 // (for a key, a caller's byte, a deadline), so output held back goes now.

@@ -111,24 +111,64 @@ size_t TtyLine::OnTheWay() {
   return Output.Size() + static_cast<size_t>(queued);
 }
 
-bool TtyLine::CanSend() {
-  if (Fd < 0 || Gone) return true;
-  int64_t nowMs = ClockMillis();
-  HeldUntilMs = -1;
-  if (!Pace.Ready(nowMs)) return false;
-  size_t onTheWay = OnTheWay();
-  if (onTheWay <= HoldBytes) return true;
-  HeldUntilMs = nowMs + std::max<int64_t>(1, static_cast<int64_t>(onTheWay - HoldBytes) *
-                                                 Pace.ByteTimeUs() / 1000);
+bool TtyLine::HoldUntil(int64_t untilUs, bool kept) {
+  WriteWaiting();
+  HeldUntilMs = (untilUs + 999) / 1000;
+  HoldKept = kept;
   return false;
+}
+
+bool TtyLine::CanSend() {
+  if (Fd < 0 || Gone || !Pace.On) return true;
+  const int64_t nowMs = ClockMillis();
+  if (HeldUntilMs >= 0 && nowMs < HeldUntilMs) return false;
+  const int64_t nowUs = nowMs * 1000;
+  const bool offered = HeldUntilMs < 0;  // the UART offers a byte it has not offered before
+  HeldUntilMs = -1;
+  HoldKept = false;
+  // The door gave this byte when the UART first offered it, however long
+  // the line then held it.
+  if (offered) OfferedUs = nowUs;
+  int64_t aheadUs = WireFreeUs - nowUs;
+  if (!offered || aheadUs >= HighUs || aheadUs <= 0) {
+    // Once a batch, and after a silence: a device whose own queue holds
+    // more than the rate says is slower than its rate (a far side that
+    // holds it off, a pty nobody reads); its queue is believed.
+    const size_t queued = OnTheWay();
+    if (queued > 0)
+      WireFreeUs = std::max(WireFreeUs, nowUs + static_cast<int64_t>(queued) * Pace.ByteTimeUs());
+    aheadUs = WireFreeUs - nowUs;
+  }
+  SlowWire = !offered && aheadUs > LowUs;
+  if (SlowWire) return HoldUntil(WireFreeUs - LowUs, false);
+  if (aheadUs >= HighUs) return HoldUntil(WireFreeUs - LowUs, true);
+  if (offered && LastGivenUs >= 0) {
+    // The door's silence before this byte was longer than the wire's, by
+    // as far as the byte before it ran ahead: a silence that may be a
+    // guard time reaches the wire whole.
+    const int64_t doorSilenceUs = nowUs - LastGivenUs;
+    const int64_t keepUs = std::min(doorSilenceUs, (GuardMs + GuardSlackMs) * 1000);
+    if (doorSilenceUs >= (GuardMs - GuardSlackMs) * 1000 && nowUs - WireFreeUs < keepUs)
+      return HoldUntil(WireFreeUs + keepUs + 1000, true);
+  }
+  return true;
 }
 
 void TtyLine::Send(uint8_t byte) {
   CaptureByte(byte);
   if (Fd < 0 || Gone) return;
-  Pace.Sent(ClockMillis());
+  bool first = Output.Empty();
   Output.Add(byte);
-  WriteWaiting();
+  if (Pace.On) {
+    const int64_t nowUs = ClockMillis() * 1000;
+    first = first && WireFreeUs <= nowUs;
+    WireFreeUs = std::max(WireFreeUs, nowUs) + Pace.ByteTimeUs();
+    LastGivenUs = std::min(OfferedUs, nowUs);
+  }
+  // The first byte on a silent wire goes at once; the rest of a batch goes
+  // in one write when the UART is held, at the next pump, or before the
+  // machine waits.
+  if (first || !Pace.On) WriteWaiting();
 }
 
 bool TtyLine::Receive(uint8_t& byte) {
@@ -152,7 +192,9 @@ void TtyLine::SetFraming(uint16_t divisor, uint8_t lcr) {
   // says nothing of how fast its far side reads.
   Pace.On = true;
   Pace.SetFraming(divisor, lcr);
-  HoldBytes = static_cast<size_t>(std::max<int64_t>(1, 1000 / Pace.ByteTimeUs()));
+  const int64_t twoCharactersUs = 2 * Pace.ByteTimeUs();
+  LowUs = std::max(LowMs * 1000, twoCharactersUs);
+  HighUs = LowUs + std::max(BatchMs * 1000, twoCharactersUs);
   if (Fd < 0) return;
   termios t;
   if (tcgetattr(Fd, &t) != 0) return;
@@ -207,8 +249,9 @@ bool TtyLine::Pump(bool) {
   int64_t nowMs = ClockMillis();
   bool moved = ReadSome();
   if (WriteWaiting()) moved = true;
-  // A device that takes nothing for the stall limit is as good as gone.
-  if (!Gone && Stall.Stalled(OnTheWay() > HoldBytes, nowMs)) NoteGone(Stall.Why());
+  // A device that takes nothing for the stall limit is as good as gone:
+  // its queue refuses bytes, or drains slower than its rate and not at all.
+  if (!Gone && Stall.Stalled(!Output.Empty() || SlowWire, nowMs)) NoteGone(Stall.Why());
   if (Gone) {
     Output.Clear();
     moved = true;
@@ -224,13 +267,14 @@ bool TtyLine::Pump(bool) {
 void TtyLine::AddPollFds(std::vector<pollfd>& fds) {
   Capture.Write();
   if (Fd < 0 || Gone) return;
+  WriteWaiting();
   fds.push_back({Fd, static_cast<short>(POLLIN | (Output.Empty() ? 0 : POLLOUT)), 0});
 }
 
 int64_t TtyLine::NextDeadlineMs() {
   if (Fd < 0 || Gone) return -1;
   int64_t next = HasModemLines ? LastModemPollMs + ModemPollMs : -1;
-  for (int64_t t : {Stall.DeadlineMs(), Pace.DeadlineMs(), HeldUntilMs}) {
+  for (int64_t t : {Stall.DeadlineMs(), HeldUntilMs}) {
     next = EarlierDeadline(next, t);
   }
   return next;

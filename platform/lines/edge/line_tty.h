@@ -3,9 +3,13 @@
 // termios raw, rate and framing from the divisor and LCR, DTR and RTS from
 // MCR, CTS, DSR and DCD from the device. A device without modem lines (a
 // pty) shows CTS and DSR on, and DCD while its other side is open. The
-// device's termios as found is put back when the line shuts. THR empties
-// as the wire takes its bytes, so that the door's waits (the guard time
-// before the modem's escape) are silence on the wire.
+// device's termios as found is put back when the line shuts. Once the
+// driver has set a rate, the UART runs ahead of the wire by a batch: THR
+// empties until the bytes given are HighMs ahead of the wire, then stays
+// full until the wire has LowMs left, so the host wakes once a batch, not
+// once a byte. A silence the door keeps of about the modem's guard time
+// still reaches the wire whole: the first byte after it waits for as long
+// as the bytes before it ran ahead.
 #include <termios.h>
 
 #include <cstdint>
@@ -24,6 +28,17 @@ struct TtyLine : LineEdge {
   static constexpr size_t ReadChunk = 4096;
   // How often the modem lines are read from the device.
   static constexpr int64_t ModemPollMs = 10;
+  // What the wire has left when the UART is let go again (at least two
+  // characters): enough to cover a late wake on a busy machine.
+  static constexpr int64_t LowMs = 40;
+  // How much more the UART may hand over before it is held (at least two
+  // characters): the time the host sleeps between batches.
+  static constexpr int64_t BatchMs = 200;
+  // The modem's guard time: a silence the door keeps of at least
+  // GuardMs - GuardSlackMs reaches the wire as long as it was, up to
+  // GuardMs + GuardSlackMs.
+  static constexpr int64_t GuardMs = 1000;
+  static constexpr int64_t GuardSlackMs = 100;
 
   explicit TtyLine(const LineSpec& lineSpec);
   ~TtyLine() override;
@@ -43,6 +58,8 @@ struct TtyLine : LineEdge {
   bool Pump(bool waiting) override;
   void AddPollFds(std::vector<pollfd>& fds) override;
   int64_t NextDeadlineMs() override;
+  int64_t TransmitHeldUntilMs() override { return HoldKept ? HeldUntilMs : -1; }
+  void SendHeld() override { WriteWaiting(); }
   std::string DropCause() const override;
 
  private:
@@ -55,14 +72,25 @@ struct TtyLine : LineEdge {
   uint8_t Inputs = 0x30;
   int64_t LastModemPollMs = -1;
   ByteQueue Input;
-  // Bytes the host and the kernel may still hold for the wire while the
-  // UART hands over the next: about a millisecond's worth, at least one.
-  size_t HoldBytes = 1;
-  int64_t HeldUntilMs = -1;  // when the wire should have taken what holds the UART
+  // The wire at the line's rate, in clock microseconds: when it will have
+  // sent every byte given, when the UART first offered the byte it holds,
+  // and when it offered the last one it gave.
+  int64_t WireFreeUs = 0;
+  int64_t OfferedUs = 0;
+  int64_t LastGivenUs = -1;
+  int64_t LowUs = LowMs * 1000;
+  int64_t HighUs = (LowMs + BatchMs) * 1000;
+  int64_t HeldUntilMs = -1;  // the UART's byte waits until then
+  // The hold ends when the wire's rate says (not a device slower than its
+  // rate): the machine may sleep until then.
+  bool HoldKept = false;
+  bool SlowWire = false;  // the device took less than its rate promised
 
   void ReadModemLines(int64_t nowMs);
   // Bytes the host and the kernel's output queue still have for the wire.
   size_t OnTheWay();
+  // Holds the UART's byte until clock time untilUs.
+  bool HoldUntil(int64_t untilUs, bool kept);
   bool ReadSome();
   bool WriteWaiting() override;
   bool StillToSend() override { return Fd >= 0 && !Gone && OnTheWay() > 0; }
