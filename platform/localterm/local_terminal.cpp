@@ -35,6 +35,7 @@
 #include "platform/host/core/machine_stop.h"
 #include "platform/host/core/signals.h"
 #include "platform/localterm/key_decoder.h"
+#include "platform/localterm/terminal_type.h"
 #include "platform/pc/clock.h"
 
 namespace {
@@ -61,7 +62,10 @@ constexpr short PcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR
 struct LocalTerminal : HostAgent {
   bool Active = false;
   bool InputOpen = true;
+  // Curses starts at the first paint (OpenCurses), after the caller's first
+  // screen has gone: its windows and colours cost a start half a millisecond.
   SCREEN* Term = nullptr;
+  bool ResizeHandled = false;
   termios SavedModes{};
   struct sigaction SavedResizeAction {};
   bool SixteenColours = false;
@@ -101,6 +105,7 @@ struct LocalTerminal : HostAgent {
     if (Active && InputOpen) fds.push_back({STDIN_FILENO, POLLIN, 0});
   }
 
+  bool OpenCurses();
   void FitToTerminal();
   void SetUpColours();
   void SetUpGlyphs();
@@ -313,15 +318,16 @@ bool LocalTerminal::Pump(bool waiting) {
     LastPaint = {};
   }
   if (!WaitLine.empty()) {
-    if (!WaitLineShown) PaintWaitLine();
+    if (!WaitLineShown && OpenCurses()) PaintWaitLine();
     return keysCame;
   }
   // A reset of the screen sets the count back; only a rise is a bell.
-  if (BellCount > PaintedBells) beep();
+  if (BellCount > PaintedBells && OpenCurses()) beep();
   PaintedBells = BellCount;
   if (Screen.Version != PaintedVersion) {
     if (ChangedSince == SteadyClock::time_point{}) ChangedSince = now;
-    if (now - LastPaint >= PaintInterval && (waiting || now - ChangedSince >= BusyPaintBound)) {
+    if (now - LastPaint >= PaintInterval && (waiting || now - ChangedSince >= BusyPaintBound) &&
+        OpenCurses()) {
       PaintedVersion = Screen.Version;
       LastPaint = now;
       ChangedSince = {};
@@ -352,6 +358,49 @@ bool UsesUtf8() {
 
 }  // namespace
 
+// Curses on the terminal the start judged; false when it cannot start (the
+// screen is then not drawn, the keys still come).
+bool LocalTerminal::OpenCurses() {
+  if (Term != nullptr) return true;
+  if (!Active) return false;
+  // Curses sizes its windows by LINES and COLUMNS when they are set, else
+  // by the terminal: a terminal larger than the screen has them set, for
+  // the start only, to the part of it the screen is drawn in.
+  winsize size{};
+  bool larger = !getenv("LINES") && !getenv("COLUMNS") &&
+                ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+                (size.ws_row > ScreenRows || size.ws_col > ScreenColumns);
+  if (larger) {
+    setenv("LINES", std::to_string(std::min<int>(size.ws_row, ScreenRows)).c_str(), 1);
+    setenv("COLUMNS", std::to_string(std::min<int>(size.ws_col, ScreenColumns)).c_str(), 1);
+  }
+  Term = newterm(nullptr, stdout, stdin);
+  if (larger) {
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+  }
+  if (Term == nullptr) return false;  // the keys go on; nothing is drawn
+  set_term(Term);
+  Rows = larger ? size.ws_row : LINES;
+  Columns = larger ? size.ws_col : COLS;
+  raw();  // ^C, ^Z and ^S are keys for the door, never signals or flow control
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  SetUpColours();
+  curs_set(1);
+
+  struct sigaction action {};
+  action.sa_handler = NoteResize;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, &SavedResizeAction);
+  ResizeHandled = true;
+  clear();
+  return true;
+}
+
 bool StartLocalTerminal(std::string& error) {
   if (Terminal.Active) return true;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
@@ -369,56 +418,17 @@ bool StartLocalTerminal(std::string& error) {
   setlocale(LC_CTYPE, "");
   Terminal.Utf8 = UsesUtf8();
   Terminal.SetUpGlyphs();
-  const char* termName = getenv("TERM");
-  // Curses sizes its windows by LINES and COLUMNS when they are set, else
-  // by the terminal: a terminal larger than the screen has them set, for
-  // the start only, to the part of it the screen is drawn in.
-  winsize size{};
-  bool larger = !getenv("LINES") && !getenv("COLUMNS") &&
-                ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
-                (size.ws_row > ScreenRows || size.ws_col > ScreenColumns);
-  if (larger) {
-    setenv("LINES", std::to_string(std::min<int>(size.ws_row, ScreenRows)).c_str(), 1);
-    setenv("COLUMNS", std::to_string(std::min<int>(size.ws_col, ScreenColumns)).c_str(), 1);
-  }
-  Terminal.Term = newterm(nullptr, stdout, stdin);
-  if (larger) {
-    unsetenv("LINES");
-    unsetenv("COLUMNS");
-  }
-  if (Terminal.Term == nullptr) {
-    error = std::string("cannot use the terminal type \"") + (termName ? termName : "") + "\"";
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &Terminal.SavedModes);
-    return false;
-  }
-  set_term(Terminal.Term);
-  Terminal.Rows = larger ? size.ws_row : LINES;
-  Terminal.Columns = larger ? size.ws_col : COLS;
-  char* cursorAddress = tigetstr(const_cast<char*>("cup"));
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own "absent" value.
-  if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
-    // A terminal that cannot place the cursor cannot show the screen.
-    endwin();
-    delscreen(Terminal.Term);
-    Terminal.Term = nullptr;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &Terminal.SavedModes);
-    error = std::string("the terminal type \"") + (termName ? termName : "") +
-            "\" cannot place the cursor";
-    return false;
-  }
-  raw();  // ^C, ^Z and ^S are keys for the door, never signals or flow control
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-  Terminal.SetUpColours();
-  curs_set(1);
-
-  struct sigaction action {};
-  action.sa_handler = NoteResize;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &action, &Terminal.SavedResizeAction);
+  // The terminal type is judged now, so that one that cannot serve is said
+  // before the door starts; curses itself starts at the first paint.
+  if (!TerminalTypeServes(error)) return false;
+  // Keys are the door's from the start: ^C, ^Z and ^S are keys, never
+  // signals or flow control, and nothing is echoed, before curses too.
+  termios keys = Terminal.SavedModes;
+  keys.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | BRKINT | PARMRK);
+  keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+  keys.c_cc[VMIN] = 1;
+  keys.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &keys);
 
   Terminal.Active = true;
   Terminal.InputOpen = true;
@@ -429,8 +439,6 @@ bool StartLocalTerminal(std::string& error) {
   Terminal.LastPaint = {};
   Terminal.ChangedSince = {};
   Terminal.ResetDecoder();
-  clear();
-  Terminal.Paint();
   AddHostAgent(&Terminal);
 
   static bool stopAtExit = false;
@@ -445,10 +453,13 @@ void StopLocalTerminal() {
   if (!Terminal.Active) return;
   Terminal.Active = false;
   RemoveHostAgent(&Terminal);
-  endwin();
-  delscreen(Terminal.Term);
-  Terminal.Term = nullptr;
-  sigaction(SIGWINCH, &Terminal.SavedResizeAction, nullptr);
+  if (Terminal.Term != nullptr) {
+    endwin();
+    delscreen(Terminal.Term);
+    Terminal.Term = nullptr;
+  }
+  if (Terminal.ResizeHandled) sigaction(SIGWINCH, &Terminal.SavedResizeAction, nullptr);
+  Terminal.ResizeHandled = false;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &Terminal.SavedModes);
 }
 
@@ -459,7 +470,7 @@ bool LocalTerminalActive() {
 void ShowLocalWaitLine(const std::string& line) {
   if (!Terminal.Active) return;
   Terminal.WaitLine = line;
-  Terminal.PaintWaitLine();
+  if (Terminal.OpenCurses()) Terminal.PaintWaitLine();
 }
 
 void EndLocalWaitLine() {
@@ -469,8 +480,9 @@ void EndLocalWaitLine() {
   tcflush(STDIN_FILENO, TCIFLUSH);
   Terminal.ResetDecoder();
   Terminal.Keys.clear();
-  erase();
   Terminal.PaintedVersion = Screen.Version - 1;
   Terminal.LastPaint = {};
+  if (!Terminal.OpenCurses()) return;
+  erase();
   Terminal.Paint();
 }

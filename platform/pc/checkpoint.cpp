@@ -73,16 +73,14 @@ void DueNow() {
 }
 
 // The next checkpoint that may have something due, as a count: those
-// before it only count. Inside a handler no pump can run, so only a device
-// or a request can be due; and a handler about to be delivered runs with
-// the flag clear, which EnableInterrupts sets again only with a note of any
-// request it lets through.
-void SetQuietRun(bool delivering = false) {
+// before it only count.
+void SetQuietRun() {
   const int64_t now = CountNow();
-  const bool requestDue = !delivering && InterruptsEnabled() && MasterPic.Requested();
   int64_t due = now + 1;
-  if (!State.DevicesDue && !State.EverySteps && !State.InPump && !requestDue) {
-    if (delivering || InterruptHandlerDepth() > 0) {
+  if (!State.DevicesDue && !State.EverySteps && !State.InPump &&
+      !(InterruptsEnabled() && MasterPic.Requested())) {
+    if (InterruptHandlerDepth() > 0) {
+      // No pump runs inside a handler.
       due += HandlerQuietRun;
     } else {
       // The pump's next look, or the end of the idle run.
@@ -92,6 +90,16 @@ void SetQuietRun(bool delivering = false) {
   }
   State.Horizon = due;
   Checkpoints.Left = int(due - now);
+}
+
+// The quiet run of the handlers about to be delivered: they run with the
+// flag clear, which EnableInterrupts sets again only with a note of any
+// request it lets through, and no pump runs inside them; so only a device
+// can be due.
+void SetHandlersQuietRun() {
+  const int quiet = State.DevicesDue || State.EverySteps ? 0 : HandlerQuietRun;
+  State.Horizon = CountNow() + 1 + quiet;
+  Checkpoints.Left = 1 + quiet;
 }
 
 bool RunPump(int maxBlockMs) {
@@ -200,7 +208,7 @@ void CheckpointDue() {
     RunPump(0);
   }
   if (InterruptsEnabled() && MasterPic.Requested()) {
-    SetQuietRun(true);
+    SetHandlersQuietRun();
     DeliverInterrupts();
   }
 

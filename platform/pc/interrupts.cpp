@@ -3,6 +3,8 @@
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/pic8259.h"
 
+CpuFlags Cpu;
+
 namespace {
 
 // A device that raises a new edge from inside every handler would otherwise
@@ -14,7 +16,6 @@ void DefaultHandler() {
 }
 
 struct InterruptState {
-  bool Flag = true;
   int Depth = 0;
   uint64_t Delivered = 0;
   InterruptHandler Vectors[256] = {};
@@ -29,21 +30,6 @@ constinit InterruptState State = []() constexpr {
 
 }  // namespace
 
-void DisableInterrupts() {
-  Checkpoint();
-  State.Flag = false;
-}
-
-void EnableInterrupts() {
-  State.Flag = true;
-  NoteInterruptMayBeDue();
-  Checkpoint();
-}
-
-bool InterruptsEnabled() {
-  return State.Flag;
-}
-
 InterruptHandler GetInterruptVector(uint8_t vector) {
   return State.Vectors[vector];
 }
@@ -53,18 +39,18 @@ void SetInterruptVector(uint8_t vector, InterruptHandler handler) {
 }
 
 void DeliverInterrupts() {
-  for (int delivered = 0; State.Flag && delivered < MaxDeliveriesPerCall; ++delivered) {
+  for (int delivered = 0; Cpu.Interrupt && delivered < MaxDeliveriesPerCall; ++delivered) {
     int line = MasterPic.PendingLine();
     if (line < 0) return;
     MasterPic.Acknowledge(line);
     ++State.Delivered;
     NoteProgress();
     InterruptHandler handler = State.Vectors[PicVectorBase + line];
-    State.Flag = false;
+    Cpu.Interrupt = false;
     ++State.Depth;
     handler();
     --State.Depth;
-    State.Flag = true;  // IRET restores the flags of the interrupted code
+    Cpu.Interrupt = true;  // IRET restores the flags of the interrupted code
   }
 }
 
@@ -76,7 +62,7 @@ uint64_t InterruptsDelivered() {
 }
 
 void ResetInterrupts() {
-  State.Flag = true;
+  Cpu.Interrupt = true;
   State.Depth = 0;
   State.Delivered = 0;
   for (InterruptHandler& v : State.Vectors) v = DefaultHandler;

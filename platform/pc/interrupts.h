@@ -4,11 +4,32 @@
 // clears the flag for the handler and restores it when the handler returns.
 #include <cstdint>
 
+#include "platform/pc/checkpoint.h"
+#include "platform/pc/pic8259.h"
+
 using InterruptHandler = void (*)();
 
-void DisableInterrupts();  // CLI; a checkpoint
-void EnableInterrupts();   // STI; delivers what is pending; a checkpoint
-bool InterruptsEnabled();
+// The CPU's interrupt flag (IF). Inline with the two calls that change it,
+// which the door makes around every byte it queues and in every handler.
+struct CpuFlags {
+  bool Interrupt = true;
+};
+extern CpuFlags Cpu;
+
+// CLI; a checkpoint
+[[gnu::always_inline]] inline void DisableInterrupts() {
+  Checkpoint();
+  Cpu.Interrupt = false;
+}
+// STI; delivers what is pending; a checkpoint
+[[gnu::always_inline]] inline void EnableInterrupts() {
+  Cpu.Interrupt = true;
+  if (MasterPic.Requested()) NoteInterruptMayBeDue();
+  Checkpoint();
+}
+inline bool InterruptsEnabled() {
+  return Cpu.Interrupt;
+}
 
 InterruptHandler GetInterruptVector(uint8_t vector);
 void SetInterruptVector(uint8_t vector, InterruptHandler handler);

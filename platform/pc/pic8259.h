@@ -20,10 +20,12 @@ struct Pic8259 {
   int PendingLine() const;
   // PendingLine would give a line: the highest request not masked is above
   // the highest line in service. The one look a checkpoint makes.
+  // The lines above the highest in service are those below its bit; with
+  // none in service the mask is all ones.
   bool Requested() const {
-    const unsigned ready = Irr & ~Imr & 0xFFu;
-    const unsigned served = Isr ? (Isr & -unsigned(Isr)) : 0x100u;
-    return ready != 0 && (ready & -ready) < served;
+    const unsigned ready = Irr & ~unsigned(Imr);
+    const unsigned inService = Isr;
+    return ready != 0 && (ready & ((inService & -inService) - 1u)) != 0;
   }
   // The CPU acknowledges line n: IRR bit to ISR.
   void Acknowledge(int line);

@@ -122,6 +122,30 @@ void ReceiveIntoRbr(Uart8250& uart, uint8_t byte, uint8_t status) {
   uart.Lsr |= DataReady | (status & ReceiveErrorBits);
 }
 
+// IIR and the request line from the registers; the 8259 is told a change of
+// the line's level. Inline in a step, out of line (Update) elsewhere.
+[[gnu::always_inline]] inline void Recompute(Uart8250& uart) {
+  if ((uart.Ier & IerLineStatus) && (uart.Lsr & ErrorBits))
+    uart.Iir = IirLineStatus;
+  else if ((uart.Ier & IerReceive) && (uart.Lsr & DataReady))
+    uart.Iir = IirReceived;
+  else if ((uart.Ier & IerThrEmpty) && uart.ThrEmptyPending)
+    uart.Iir = IirThrEmpty;
+  else if ((uart.Ier & IerModem) && (uart.Msr & MsrDeltas))
+    uart.Iir = IirModemStatus;
+  else
+    uart.Iir = IirNone;
+  // Observed PC wiring, not the chip: OUT2 gates the UART's interrupt
+  // output onto the bus, so without it no request reaches the 8259.
+  uart.Request = (uart.Mcr & McrOut2) && uart.Iir != IirNone;
+
+  // Two UARTs wired to one request line drive it together. The 8259 is
+  // told only a change of the line's level (telling it the same level does
+  // nothing there).
+  const bool level = uart.Request || (uart.Partner && uart.Partner->Request);
+  if (level != ((MasterPic.Lines >> uart.Irq & 1) != 0)) MasterPic.SetLine(uart.Irq, level);
+}
+
 // Runs only at a checkpoint where a UART was noted due: a register write,
 // a host pump, or a step before that left work undone.
 void StepComUarts() {
@@ -129,7 +153,8 @@ void StepComUarts() {
   for (int i = 0; i < SteppedCount; ++i) {
     Uart8250& uart = *Stepped[i];
     if (!uart.HasWork()) continue;
-    if (uart.Step(&awake)) moved = true;
+    if (uart.Step()) moved = true;
+    if (uart.HeldForRbr) awake = true;
     if (uart.HasWork()) unsettled = true;
   }
   if (unsettled) NoteDeviceDue();
@@ -191,7 +216,7 @@ Uart8250* UartBlocks[UartBlockCount] = {};
       value = Scratch;
       break;
   }
-  if (cleared) Update();
+  if (cleared) Recompute(*this);
   return value;
 }
 
@@ -247,12 +272,42 @@ Uart8250* UartBlocks[UartBlockCount] = {};
       Scratch = value;
       break;
   }
-  Update();
+  Recompute(*this);
+}
+
+// What a step's look at the line's side found.
+constexpr int ReceiveMoved = 1;    // a byte into RBR, or the modem inputs changed
+constexpr int ReceiveTook = 2;     // a byte reached RBR
+constexpr int ReceiveWaiting = 4;  // the line holds a byte not yet taken
+
+// The line's side of a step: a received byte into RBR when RBR is free and
+// its gap has passed, and the modem inputs. Out of the transmit path.
+[[gnu::noinline]] int Uart8250::StepReceive(bool rbrFree) {
+  int found = 0;
+  if (!InLoopback(*this) && Line) {
+    if (rbrFree) {
+      uint8_t byte = 0;
+      if (ReceiveGap < ReceiveGapSteps) ++ReceiveGap;
+      if (ReceiveGap >= ReceiveGapSteps && Line->Receive(byte)) {
+        ReceiveIntoRbr(*this, byte, Line->ReceiveStatus());
+        ReceiveGap = 0;
+        found |= ReceiveMoved | ReceiveTook;
+      } else if (Line->ReceiveWaiting()) {
+        found |= ReceiveWaiting;
+        HeldForRbr = true;
+      }
+    } else if (Line->ReceiveWaiting()) {
+      found |= ReceiveWaiting;
+    }
+  }
+  if (FollowModemInputs(*this)) found |= ReceiveMoved;
+  return found;
 }
 
 // Out of line, so that the loop of every checkpoint over settled UARTs
 // (StepComUarts) stays a few instructions.
 [[gnu::noinline]] bool Uart8250::Step(bool* awake) {
+  HeldForRbr = false;
   if (Line && !HasWork()) return false;
   // Nothing new on the line since the last step found nothing there.
   const bool quiet = LineQuiet && !Line->Changed;
@@ -276,7 +331,6 @@ Uart8250* UartBlocks[UartBlockCount] = {};
       Lsr |= ThrEmpty | TxEmpty;
     }
   }
-  bool waiting = false;  // the line holds a byte not yet taken
   // The next byte's character time is far longer than the service of the
   // one before: no byte arrives while an interrupt handler runs. Without
   // this a caller who floods the line keeps one interrupt going for as
@@ -284,28 +338,19 @@ Uart8250* UartBlocks[UartBlockCount] = {};
   const bool rbrFree = !(Lsr & DataReady) && InterruptHandlerDepth() == 0;
   if (quiet && !Line->Changed) {
     // The byte sent left the line as it was: it has no byte and the same
-    // modem inputs; only the gap since the last byte grows.
+    // modem inputs; only the gap since the last byte grows, and the line
+    // stays quiet.
     if (rbrFree && ReceiveGap < ReceiveGapSteps) ++ReceiveGap;
-  } else {
-    if (!InLoopback(*this) && Line) {
-      if (rbrFree) {
-        uint8_t byte = 0;
-        if (ReceiveGap < ReceiveGapSteps) ++ReceiveGap;
-        if (ReceiveGap >= ReceiveGapSteps && Line->Receive(byte)) {
-          ReceiveIntoRbr(*this, byte, Line->ReceiveStatus());
-          ReceiveGap = 0;
-          moved = received = true;
-        } else if (Line->ReceiveWaiting()) {
-          waiting = true;
-          if (awake) *awake = true;
-        }
-      } else {
-        waiting = Line->ReceiveWaiting();
-      }
-    }
-    if (FollowModemInputs(*this)) moved = true;
+    Recompute(*this);
+    Settled = !ThrFull;
+    return moved;
   }
-  Update();
+  const int found = StepReceive(rbrFree);
+  if (found & ReceiveMoved) moved = true;
+  if (found & ReceiveTook) received = true;
+  const bool waiting = (found & ReceiveWaiting) != 0;  // the line holds a byte not yet taken
+  if (awake && HeldForRbr) *awake = true;
+  Recompute(*this);
   // A byte handed to the line or a change of the modem inputs leaves
   // nothing behind: the next step with work comes with the next register
   // write or change of the line.
@@ -316,25 +361,7 @@ Uart8250* UartBlocks[UartBlockCount] = {};
 }
 
 void Uart8250::Update() {
-  if ((Ier & IerLineStatus) && (Lsr & ErrorBits))
-    Iir = IirLineStatus;
-  else if ((Ier & IerReceive) && (Lsr & DataReady))
-    Iir = IirReceived;
-  else if ((Ier & IerThrEmpty) && ThrEmptyPending)
-    Iir = IirThrEmpty;
-  else if ((Ier & IerModem) && (Msr & MsrDeltas))
-    Iir = IirModemStatus;
-  else
-    Iir = IirNone;
-  // Observed PC wiring, not the chip: OUT2 gates the UART's interrupt
-  // output onto the bus, so without it no request reaches the 8259.
-  Request = (Mcr & McrOut2) && Iir != IirNone;
-
-  // Two UARTs wired to one request line drive it together. The 8259 is
-  // told only a change of the line's level (telling it the same level does
-  // nothing there).
-  const bool level = Request || (Partner && Partner->Request);
-  if (level != ((MasterPic.Lines >> Irq & 1) != 0)) MasterPic.SetLine(Irq, level);
+  Recompute(*this);
 }
 
 void Uart8250::Reset() {

@@ -115,8 +115,12 @@ struct Uart8250 {
   // inputs. Returns true when anything moved; awake is set while a received
   // byte waits its turn for RBR.
   bool Step(bool* awake = nullptr);
+  // The last step left a received byte on the line, RBR free for it.
+  bool HeldForRbr = false;
   // Recompute IIR and the request line; drive the 8259.
   void Update();
+  // The line's side of a step (what it found, as bits).
+  int StepReceive(bool rbrFree);
   void Reset();
 };
 
