@@ -146,20 +146,27 @@ void ReceiveIntoRbr(Uart8250& uart, uint8_t byte, uint8_t status) {
   if (level != ((MasterPic.Lines >> uart.Irq & 1) != 0)) MasterPic.SetLine(uart.Irq, level);
 }
 
+// What stepping the UARTs leaves for the checkpoint to note, as bits.
+constexpr int StepMoved = 1;      // a byte moved or the modem inputs changed
+constexpr int StepHeldByte = 2;   // a received byte waits its turn for RBR
+constexpr int StepUnsettled = 4;  // work is left for the next step
+
+int StepUart(Uart8250& uart) {
+  if (!uart.HasWork()) return 0;
+  int notes = uart.Step() ? StepMoved : 0;
+  if (uart.HeldForRbr) notes |= StepHeldByte;
+  if (uart.HasWork()) notes |= StepUnsettled;
+  return notes;
+}
+
 // Runs only at a checkpoint where a UART was noted due: a register write,
 // a host pump, or a step before that left work undone.
 void StepComUarts() {
-  bool moved = false, awake = false, unsettled = false;
-  for (int i = 0; i < SteppedCount; ++i) {
-    Uart8250& uart = *Stepped[i];
-    if (!uart.HasWork()) continue;
-    if (uart.Step()) moved = true;
-    if (uart.HeldForRbr) awake = true;
-    if (uart.HasWork()) unsettled = true;
-  }
-  if (unsettled) NoteDeviceDue();
-  if (moved) NoteProgress();
-  if (awake) KeepAwake();
+  int notes = 0;
+  for (int i = 0; i < SteppedCount; ++i) notes |= StepUart(*Stepped[i]);
+  if (notes & StepUnsettled) NoteDeviceDue();
+  if (notes & StepMoved) NoteProgress();
+  if (notes & StepHeldByte) KeepAwake();
 }
 
 }  // namespace
