@@ -1,9 +1,12 @@
 // The door on a tty line: a pty whose far side takes bytes at the line's
 // rate, as a modem's wire would, and a caller on it who answers questions.
-// At 2400 baud: how often the door wakes for each byte it sends, and its
-// CPU per byte next to the same door sending the same screens over a TCP
-// line. At 38400 baud: how much of the line's rate the door keeps, the
-// time the wire stood idle with the door's screen not yet sent.
+// At 2400 baud: how often the door wakes for each byte it sends (the
+// scheduler's count of its runs, key to the screen's end), and its CPU per
+// byte next to the same door sending the same screens over a TCP line over
+// as long (the door waits for the next key meanwhile, as it does on the
+// tty line; the TCP screen alone is shown beside it). At 38400 baud: how
+// much of the line's rate the door keeps, first to last byte of each
+// screen, where time the wire stands idle for want of a byte is lost.
 #include <filesystem>
 #include <mutex>
 

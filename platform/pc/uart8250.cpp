@@ -122,20 +122,51 @@ void ReceiveIntoRbr(Uart8250& uart, uint8_t byte, uint8_t status) {
   uart.Lsr |= DataReady | (status & ReceiveErrorBits);
 }
 
+// IIR and the request line from the registers; the 8259 is told a change of
+// the line's level. Inline in a step, out of line (Update) elsewhere.
+[[gnu::always_inline]] inline void Recompute(Uart8250& uart) {
+  if ((uart.Ier & IerLineStatus) && (uart.Lsr & ErrorBits))
+    uart.Iir = IirLineStatus;
+  else if ((uart.Ier & IerReceive) && (uart.Lsr & DataReady))
+    uart.Iir = IirReceived;
+  else if ((uart.Ier & IerThrEmpty) && uart.ThrEmptyPending)
+    uart.Iir = IirThrEmpty;
+  else if ((uart.Ier & IerModem) && (uart.Msr & MsrDeltas))
+    uart.Iir = IirModemStatus;
+  else
+    uart.Iir = IirNone;
+  // Observed PC wiring, not the chip: OUT2 gates the UART's interrupt
+  // output onto the bus, so without it no request reaches the 8259.
+  uart.Request = (uart.Mcr & McrOut2) && uart.Iir != IirNone;
+
+  // Two UARTs wired to one request line drive it together. The 8259 is
+  // told only a change of the line's level (telling it the same level does
+  // nothing there).
+  const bool level = uart.Request || (uart.Partner && uart.Partner->Request);
+  if (level != ((MasterPic.Lines >> uart.Irq & 1) != 0)) MasterPic.SetLine(uart.Irq, level);
+}
+
+// What stepping the UARTs leaves for the checkpoint to note, as bits.
+constexpr int StepMoved = 1;      // a byte moved or the modem inputs changed
+constexpr int StepHeldByte = 2;   // a received byte waits its turn for RBR
+constexpr int StepUnsettled = 4;  // work is left for the next step
+
+int StepUart(Uart8250& uart) {
+  if (!uart.HasWork()) return 0;
+  int notes = uart.Step() ? StepMoved : 0;
+  if (uart.HeldForRbr) notes |= StepHeldByte;
+  if (uart.HasWork()) notes |= StepUnsettled;
+  return notes;
+}
+
 // Runs only at a checkpoint where a UART was noted due: a register write,
 // a host pump, or a step before that left work undone.
 void StepComUarts() {
-  bool moved = false, awake = false, unsettled = false;
-  for (int i = 0; i < SteppedCount; ++i) {
-    Uart8250& uart = *Stepped[i];
-    if (!uart.HasWork()) continue;
-    if (uart.Step()) moved = true;
-    if (uart.HeldForRbr) awake = true;
-    if (uart.HasWork()) unsettled = true;
-  }
-  if (unsettled) NoteDeviceDue();
-  if (moved) NoteProgress();
-  if (awake) KeepAwake();
+  int notes = 0;
+  for (int i = 0; i < SteppedCount; ++i) notes |= StepUart(*Stepped[i]);
+  if (notes & StepUnsettled) NoteDeviceDue();
+  if (notes & StepMoved) NoteProgress();
+  if (notes & StepHeldByte) KeepAwake();
 }
 
 }  // namespace
@@ -192,7 +223,7 @@ Uart8250* UartBlocks[UartBlockCount] = {};
       value = Scratch;
       break;
   }
-  if (cleared) Update();
+  if (cleared) Recompute(*this);
   return value;
 }
 
@@ -248,7 +279,7 @@ Uart8250* UartBlocks[UartBlockCount] = {};
       Scratch = value;
       break;
   }
-  Update();
+  Recompute(*this);
 }
 
 // What a step's look at the line's side found.
@@ -312,19 +343,21 @@ constexpr int ReceiveWaiting = 4;  // the line holds a byte not yet taken
   // this a caller who floods the line keeps one interrupt going for as
   // long as bytes come, and the door stands still.
   const bool rbrFree = !(Lsr & DataReady) && InterruptHandlerDepth() == 0;
-  bool waiting = false;  // the line holds a byte not yet taken
   if (quiet && !Line->Changed) {
     // The byte sent left the line as it was: it has no byte and the same
-    // modem inputs; only the gap since the last byte grows.
+    // modem inputs; only the gap since the last byte grows, and the line
+    // stays quiet.
     if (rbrFree && ReceiveGap < ReceiveGapSteps) ++ReceiveGap;
-  } else {
-    const int found = StepReceive(rbrFree);
-    if (found & ReceiveMoved) moved = true;
-    if (found & ReceiveTook) received = true;
-    waiting = (found & ReceiveWaiting) != 0;
-    if (awake && HeldForRbr) *awake = true;
+    Recompute(*this);
+    Settled = !ThrFull;
+    return moved;
   }
-  Update();
+  const int found = StepReceive(rbrFree);
+  if (found & ReceiveMoved) moved = true;
+  if (found & ReceiveTook) received = true;
+  const bool waiting = (found & ReceiveWaiting) != 0;  // the line holds a byte not yet taken
+  if (awake && HeldForRbr) *awake = true;
+  Recompute(*this);
   // A byte handed to the line or a change of the modem inputs leaves
   // nothing behind: the next step with work comes with the next register
   // write or change of the line.
@@ -335,25 +368,7 @@ constexpr int ReceiveWaiting = 4;  // the line holds a byte not yet taken
 }
 
 void Uart8250::Update() {
-  if ((Ier & IerLineStatus) && (Lsr & ErrorBits))
-    Iir = IirLineStatus;
-  else if ((Ier & IerReceive) && (Lsr & DataReady))
-    Iir = IirReceived;
-  else if ((Ier & IerThrEmpty) && ThrEmptyPending)
-    Iir = IirThrEmpty;
-  else if ((Ier & IerModem) && (Msr & MsrDeltas))
-    Iir = IirModemStatus;
-  else
-    Iir = IirNone;
-  // Observed PC wiring, not the chip: OUT2 gates the UART's interrupt
-  // output onto the bus, so without it no request reaches the 8259.
-  Request = (Mcr & McrOut2) && Iir != IirNone;
-
-  // Two UARTs wired to one request line drive it together. The 8259 is
-  // told only a change of the line's level (telling it the same level does
-  // nothing there).
-  const bool level = Request || (Partner && Partner->Request);
-  if (level != ((MasterPic.Lines >> Irq & 1) != 0)) MasterPic.SetLine(Irq, level);
+  Recompute(*this);
 }
 
 void Uart8250::Reset() {

@@ -14,6 +14,7 @@
 #include "platform/host/core/host_pump.h"
 #include "platform/host/core/machine_stop.h"
 #include "platform/host/core/signals.h"
+#include "platform/host/core/wall_clock.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine_reset.h"
@@ -234,6 +235,36 @@ TEST_F(PumpTest, RealClockIdleEndsAsTheNextSecondOfTheDayBegins) {
   RemoveHostAgent(&agent);
   close(fds[0]);
   close(fds[1]);
+}
+
+TEST_F(PumpTest, CoarseTimeOfDayShowsTheNewSecondWhenTheIdleWaitEnds) {
+  // The coarse clock lags the true time by up to a tick: the wait, begun
+  // half a second into a second, ends once the door's own reading has moved
+  // on, and not a second later.
+  ResetClock();
+  UseCoarseWallClock();
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  PipeAgent agent;  // a descriptor that never becomes ready
+  agent.Fd = fds[0];
+  AddHostAgent(&agent);
+  auto msIntoSecond = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+               .count() %
+           1000;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds((1500 - msIntoSecond()) % 1000));
+  ClockReading before = ClockNow();
+  auto start = std::chrono::steady_clock::now();
+  HostPump(2500);
+  EXPECT_NE(ClockNow().Second, before.Second) << "woke before the door's second began";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900))
+      << "slept past the second's beginning";
+  RemoveHostAgent(&agent);
+  close(fds[0]);
+  close(fds[1]);
+  SetWallClock(nullptr, 0);
 }
 
 TEST_F(PumpTest, VirtualIdleStepEndsAsTheNextSecondOfTheDayBegins) {

@@ -24,11 +24,12 @@ void LineCapture::Close() {
 }
 
 void LineCapture::Write() {
-  while (Fd >= 0 && !Pending.Empty()) {
-    ssize_t n = write(Fd, Pending.Data(), Pending.Size());
+  size_t done = 0;
+  while (Fd >= 0 && done < Count) {
+    ssize_t n = write(Fd, Pending + done, Count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    Pending.Drop(static_cast<size_t>(n));
+    done += static_cast<size_t>(n);
   }
-  Pending.Clear();
+  Count = 0;
 }

@@ -1,12 +1,10 @@
 #pragma once
 // The capture file of a host line: every byte the UART sent, appended to
-// the file in batches. A capture that cannot be written is the sysop's
+// the file in batches of at most Batch bytes. A capture that cannot be written is the sysop's
 // loss, never the caller's.
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "platform/lines/base/byte_queue.h"
 
 struct LineCapture {
   LineCapture() = default;
@@ -23,14 +21,19 @@ struct LineCapture {
   void Write();
 
   bool IsOpen() const { return Fd >= 0; }
-  size_t Waiting() const { return Pending.Size(); }
+  size_t Waiting() const { return Count; }
+  // A byte for the file; once Batch wait, they are written.
   void Add(uint8_t byte) {
-    if (Fd >= 0) Pending.Add(byte);
+    if (Fd < 0) return;
+    Pending[Count++] = byte;
+    if (Count == Batch) Write();
   }
 
+  static constexpr size_t Batch = 4096;
   std::string Path;
 
  private:
   int Fd = -1;
-  ByteQueue Pending;
+  size_t Count = 0;
+  uint8_t Pending[Batch];
 };

@@ -13,9 +13,6 @@
 #include "platform/lines/edge/line_stall.h"
 
 struct LineEdge : HostLine {
-  // Captured bytes written to the capture file at once when this many
-  // wait; fewer wait for a pump with nothing else to do.
-  static constexpr size_t CaptureBatch = 4096;
   // At the end of the run, how long output may take to drain (real time),
   // in steps of DrainStepMs.
   static constexpr int ShutDrainMs = 2000;
@@ -25,11 +22,9 @@ struct LineEdge : HostLine {
   // The stall limit and the capture file from the line's flags.
   explicit LineEdge(const LineSpec& lineSpec);
 
-  // A byte the UART sent, for the capture file.
-  void CaptureByte(uint8_t byte) {
-    Capture.Add(byte);
-    if (Capture.Waiting() >= CaptureBatch) Capture.Write();
-  }
+  // A byte the UART sent, for the capture file: written at once when a
+  // batch waits, fewer wait for a pump with nothing else to do.
+  void CaptureByte(uint8_t byte) { Capture.Add(byte); }
   // Writes the capture file's bytes when the pump moved nothing else.
   void CaptureWhenIdle(bool moved);
   // The wire took count bytes of Output: the stall's wait starts afresh.

@@ -273,7 +273,7 @@ void TtyLine::AddPollFds(std::vector<pollfd>& fds) {
 
 int64_t TtyLine::NextDeadlineMs() {
   if (Fd < 0 || Gone) return -1;
-  int64_t next = HasModemLines ? LastModemPollMs + ModemPollMs : -1;
+  int64_t next = HasModemLines ? LastModemPollMs + ModemWakeMs : -1;
   for (int64_t t : {Stall.DeadlineMs(), HeldUntilMs}) {
     next = EarlierDeadline(next, t);
   }

@@ -26,8 +26,11 @@ void FramingToTermios(uint16_t divisor, uint8_t lcr, termios& t);
 struct TtyLine : LineEdge {
   static constexpr size_t InputLimit = size_t{64} * 1024;
   static constexpr size_t ReadChunk = 4096;
-  // How often the modem lines are read from the device.
+  // How often the modem lines are read from the device while the machine
+  // runs, and at least how often while it sleeps (a carrier lost then is
+  // seen within ModemWakeMs, and an idle door wakes no more often for it).
   static constexpr int64_t ModemPollMs = 10;
+  static constexpr int64_t ModemWakeMs = 100;
   // What the wire has left when the UART is let go again (at least two
   // characters): enough to cover a late wake on a busy machine.
   static constexpr int64_t LowMs = 40;
@@ -58,7 +61,7 @@ struct TtyLine : LineEdge {
   bool Pump(bool waiting) override;
   void AddPollFds(std::vector<pollfd>& fds) override;
   int64_t NextDeadlineMs() override;
-  int64_t TransmitHeldUntilMs() override { return HoldKept ? HeldUntilMs : -1; }
+  int64_t TransmitHeldUntilMs() override { return HoldKept && !Gone ? HeldUntilMs : -1; }
   void SendHeld() override { WriteWaiting(); }
   std::string DropCause() const override;
 
