@@ -182,9 +182,9 @@ bool ModemLine::WriteWaiting() {
 bool ModemLine::Pump(bool waiting) {
   bool moved = false;
   int64_t nowMs = ClockMillis();
-  if (CheckCaller(nowMs)) moved = true;
+  if (!Live && CheckCaller(nowMs)) moved = true;
   if (Modem.Tick(nowMs)) moved = true;
-  TakeModemOutput(nowMs);
+  if (Modem.HasOutput()) TakeModemOutput(nowMs);
   if (Modem.HangUpRequested && !Ended) {
     // ATH: what the door sent before the escape still goes out if it can.
     WriteWaiting();

@@ -22,9 +22,11 @@ struct VirtualModem {
     return true;
   }
   // Guard times that ran out by nowMs. True when anything changed.
-  bool Tick(int64_t nowMs);
+  bool Tick(int64_t nowMs) { return HeldEscapes != 0 && TickHeld(nowMs); }
   // The clock time of the next guard-time decision; -1 for none.
   int64_t NextDeadline() const;
+  // What a call gave waits in ToLine or ToUart.
+  bool HasOutput() const { return !ToLine.empty() || !ToUart.empty(); }
   // Caller's bytes reach the UART only in data mode.
   bool InDataMode() const { return !CommandMode; }
 
@@ -41,6 +43,7 @@ struct VirtualModem {
   std::string Command;
   bool CommandOverflow = false;
 
+  bool TickHeld(int64_t nowMs);
   void ReleaseHeld();
   void RunCommand();
   void Reply(char code);
