@@ -283,9 +283,9 @@ Uart8250* UartBlocks[UartBlockCount] = {};
 }
 
 // What a step's look at the line's side found.
-constexpr int ReceiveMoved = 1;    // a byte into RBR, or the modem inputs changed
-constexpr int ReceiveTook = 2;     // a byte reached RBR
-constexpr int ReceiveWaiting = 4;  // the line holds a byte not yet taken
+constexpr int FoundMoved = 1;    // a byte into RBR, or the modem inputs changed
+constexpr int FoundTook = 2;     // a byte reached RBR
+constexpr int FoundWaiting = 4;  // the line holds a byte not yet taken
 
 // The line's side of a step: a received byte into RBR when RBR is free and
 // its gap has passed, and the modem inputs. Out of the transmit path.
@@ -298,16 +298,16 @@ constexpr int ReceiveWaiting = 4;  // the line holds a byte not yet taken
       if (ReceiveGap >= ReceiveGapSteps && Line->Receive(byte)) {
         ReceiveIntoRbr(*this, byte, Line->ReceiveStatus());
         ReceiveGap = 0;
-        found |= ReceiveMoved | ReceiveTook;
+        found |= FoundMoved | FoundTook;
       } else if (Line->ReceiveWaiting()) {
-        found |= ReceiveWaiting;
+        found |= FoundWaiting;
         HeldForRbr = true;
       }
     } else if (Line->ReceiveWaiting()) {
-      found |= ReceiveWaiting;
+      found |= FoundWaiting;
     }
   }
-  if (FollowModemInputs(*this)) found |= ReceiveMoved;
+  if (FollowModemInputs(*this)) found |= FoundMoved;
   return found;
 }
 
@@ -353,9 +353,9 @@ constexpr int ReceiveWaiting = 4;  // the line holds a byte not yet taken
     return moved;
   }
   const int found = StepReceive(rbrFree);
-  if (found & ReceiveMoved) moved = true;
-  if (found & ReceiveTook) received = true;
-  const bool waiting = (found & ReceiveWaiting) != 0;  // the line holds a byte not yet taken
+  if (found & FoundMoved) moved = true;
+  if (found & FoundTook) received = true;
+  const bool waiting = (found & FoundWaiting) != 0;  // the line holds a byte not yet taken
   if (awake && HeldForRbr) *awake = true;
   Recompute(*this);
   // A byte handed to the line or a change of the modem inputs leaves
