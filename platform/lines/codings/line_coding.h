@@ -16,6 +16,12 @@ struct LineCoding {
   virtual void Start(std::string& toCaller) { (void)toCaller; }
   // Bytes for the caller, coded, appended to toCaller.
   virtual void Encode(const uint8_t* bytes, size_t length, std::string& toCaller) = 0;
+  // Whether Encode would send this one byte for the caller as it is (the
+  // line then sends it without the coding).
+  virtual bool PassesAsIs(uint8_t byte) const {
+    (void)byte;
+    return false;
+  }
   // Bytes from the caller, split anywhere: their data appended to data, any
   // replies the coding calls for appended to toCaller.
   virtual void Decode(const uint8_t* bytes, size_t length, std::string& data,
@@ -30,6 +36,12 @@ struct LineCodings {
   void Push(std::unique_ptr<LineCoding> coding) { Codings.push_back(std::move(coding)); }
   // No coding: bytes pass as they are.
   bool Empty() const { return Codings.empty(); }
+  // Every coding sends this byte for the caller as it is.
+  bool PassAsIs(uint8_t byte) const {
+    for (const auto& coding : Codings)
+      if (!coding->PassesAsIs(byte)) return false;
+    return true;
+  }
   // The codings' opening words, onto wire.
   void Start(ByteQueue& wire);
   void ToCaller(const uint8_t* bytes, size_t length, ByteQueue& wire);

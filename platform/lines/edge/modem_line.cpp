@@ -84,7 +84,7 @@ void ModemLine::SendTheLongWay(uint8_t byte, int64_t nowMs) {
   Modem.Passed(nowMs);
   if (!Carrier()) return;
   size_t before = Output.Size();
-  if (Codings.Empty())
+  if (Codings.PassAsIs(byte))
     Output.Add(byte);
   else
     Codings.ToCaller(&byte, 1, Output);
