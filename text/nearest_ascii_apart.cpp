@@ -1,9 +1,9 @@
 // The nearest ASCII for the door: quorixtg-nearest-ascii, which links ICU,
 // is run for a name's runs and waited for. A node maps no ICU of its own
 // (1.6 MiB of resident pages and 150 kB of relocated data a process); the
-// few names that need it pay ICU's start in the helper (about 30 ms). The helper is looked for
-// beside the running program (the build tree), then in the installed
-// libexec folder.
+// few names that need it pay ICU's start in the helper (about 30 ms). The
+// helper is looked for beside the running program (the build tree), then in
+// the installed libexec folder.
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE  // memfd_create
 #endif
