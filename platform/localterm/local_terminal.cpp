@@ -93,8 +93,6 @@ struct LocalTerminal : HostAgent {
   // When the screen first changed after the last frame; unset while none.
   SteadyClock::time_point ChangedSince{};
   SteadyClock::time_point LastInputByte{};
-  SteadyClock::time_point LastInputLook{};
-  bool Polled = false;  // the machine has waited on the terminal since
   KeyDecoder Decoder;
   std::vector<DecodedKey> Keys;
   // Shown instead of the screen while the door waits for its caller.
@@ -106,10 +104,7 @@ struct LocalTerminal : HostAgent {
   bool ForTheSysop() const override { return true; }
   void AddPollFds(std::vector<pollfd>& fds) override {
     // Keys wait in the terminal's queue until curses has started.
-    if (Active && InputOpen && Term != nullptr) {
-      fds.push_back({STDIN_FILENO, POLLIN, 0});
-      Polled = true;
-    }
+    if (Active && InputOpen && Term != nullptr) fds.push_back({STDIN_FILENO, POLLIN, 0});
   }
 
   bool OpenCurses();
@@ -211,14 +206,7 @@ attr_t LocalTerminal::Attributes(uint8_t attr, short& pair) const {
 
 bool LocalTerminal::ReadInput(SteadyClock::time_point now) {
   bool keysCame = false;
-  // The machine pumps every few hundred microseconds: on the real clock
-  // the terminal is looked at once a millisecond, and at once after the
-  // machine's wait on it; on the virtual clock, whose waits poll nothing,
-  // at every pump.
-  if (InputOpen && Term != nullptr &&
-      (Polled || ClockIsVirtual() || now - LastInputLook >= std::chrono::milliseconds(1))) {
-    Polled = false;
-    LastInputLook = now;
+  if (InputOpen && Term != nullptr && HostPumpReadsDue()) {
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     if (poll(&fd, 1, 0) > 0) {
       uint8_t buffer[256];

@@ -174,18 +174,6 @@ bool ModemLine::ReadSome() {
   return true;
 }
 
-bool ModemLine::ReadIsDue(int64_t nowMs) {
-  // A read that finds nothing is a call for nothing, and the machine pumps
-  // every few hundred microseconds: on the real clock the line is read
-  // once a millisecond, and at once after the machine's wait on its
-  // descriptor (which a byte or a hang-up ends). On the virtual clock, where
-  // no real time passes between pumps and no wait polls, every pump reads.
-  if (!ClockIsVirtual() && !Polled && nowMs == LastReadMs) return false;
-  Polled = false;
-  LastReadMs = nowMs;
-  return true;
-}
-
 bool ModemLine::WriteWaiting() {
   if (Ended || Output.Empty()) return false;
   long n = Line->Write(Output.Data(), Output.Size());
@@ -211,7 +199,7 @@ bool ModemLine::Pump(bool waiting) {
     EndLine("the door hung up (ATH)");
     moved = true;
   }
-  if (!Ended && Live && ReadIsDue(nowMs) && ReadSome()) moved = true;
+  if (!Ended && Live && HostPumpReadsDue() && ReadSome()) moved = true;
   if (!Ended && !Output.Empty() &&
       (waiting || Output.Size() >= WriteBatch || nowMs - WirePendingSinceMs >= WriteDelayMs) &&
       WriteWaiting())
@@ -239,7 +227,6 @@ void ModemLine::AddPollFds(std::vector<pollfd>& fds) {
   // The machine is about to wait: nothing should wait with it.
   WriteWaiting();
   Capture.Write();
-  Polled = true;
   if (Ended) return;
   Line->AddPollFds(fds, !Output.Empty());
 }

@@ -62,7 +62,6 @@ struct ModemLine : LineEdge {
   // queue that must grow.
   [[gnu::noinline]] void SendTheLongWay(uint8_t byte, int64_t nowMs);
   void SendToModem(uint8_t byte, int64_t nowMs);
-  bool ReadIsDue(int64_t nowMs);
   bool ReadSome();
   bool WriteWaiting() override;
   bool StillToSend() override { return !Ended && !Output.Empty(); }
@@ -78,10 +77,6 @@ struct ModemLine : LineEdge {
   bool Ended = false;  // and is gone
   std::string EndedWhy;
   int64_t WirePendingSinceMs = -1;
-  // The clock's millisecond of the last read; the machine has waited on
-  // the line since.
-  int64_t LastReadMs = -1;
-  bool Polled = false;
   ByteQueue Received;  // the caller's bytes, decoded, for the UART
   ByteQueue Replies;   // the modem's result codes for the UART
 };
