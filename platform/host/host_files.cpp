@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/dos/files.h"
+#include "platform/host/core/name_lookups.h"
 #include "platform/host/host_syscalls.h"
 
 namespace {
@@ -383,6 +384,7 @@ std::string FolderOf(const std::string& path) {
 
 // "nobody (uid 65534)", or "uid 65534" for a user with no name.
 std::string UserText(uid_t uid) {
+  KeepLookupsInTheProgram();
   const struct passwd* user = getpwuid(uid);
   const std::string id = "uid " + std::to_string(uid);
   return user ? std::string(user->pw_name) + " (" + id + ")" : id;

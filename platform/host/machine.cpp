@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <nss.h>
-#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,21 +171,9 @@ bool ReadKeys(const MachineOptions& o, std::vector<ScriptStep>& steps, int& exit
   return true;
 }
 
-// A program linked whole (no dynamic loader ran: AT_BASE is 0) looks users
-// and hosts up only through the sources glibc holds itself: another source
-// nsswitch.conf names (mDNS, systemd's users) would be loaded as a module
-// built for the shared glibc, which need not be the one linked in.
-void KeepLookupsInTheProgram() {
-  if (getauxval(AT_BASE) != 0) return;
-  __nss_configure_lookup("passwd", "files");
-  __nss_configure_lookup("group", "files");
-  __nss_configure_lookup("hosts", "files dns");
-}
-
 }  // namespace
 
 bool StartMachine(int argc, char** argv, const DoorFileNames& names, int& exitCode) {
-  KeepLookupsInTheProgram();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   MachineOptions o;

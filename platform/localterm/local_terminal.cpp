@@ -62,8 +62,9 @@ constexpr short PcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR
 struct LocalTerminal : HostAgent {
   bool Active = false;
   bool InputOpen = true;
-  // Curses starts at the first paint (OpenCurses), after the caller's first
-  // screen has gone: its windows and colours cost a start half a millisecond.
+  // The locale, curses and the keys start at the first paint (OpenCurses),
+  // after the caller's first screen has gone: the locale's files, curses'
+  // windows and colours cost a start over half a millisecond.
   SCREEN* Term = nullptr;
   bool ResizeHandled = false;
   termios SavedModes{};
@@ -102,7 +103,8 @@ struct LocalTerminal : HostAgent {
   int64_t NextDeadlineMs() override;
   bool ForTheSysop() const override { return true; }
   void AddPollFds(std::vector<pollfd>& fds) override {
-    if (Active && InputOpen) fds.push_back({STDIN_FILENO, POLLIN, 0});
+    // Keys wait in the terminal's queue until curses has started.
+    if (Active && InputOpen && Term != nullptr) fds.push_back({STDIN_FILENO, POLLIN, 0});
   }
 
   bool OpenCurses();
@@ -204,7 +206,7 @@ attr_t LocalTerminal::Attributes(uint8_t attr, short& pair) const {
 
 bool LocalTerminal::ReadInput(SteadyClock::time_point now) {
   bool keysCame = false;
-  if (InputOpen) {
+  if (InputOpen && Term != nullptr) {
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     if (poll(&fd, 1, 0) > 0) {
       uint8_t buffer[256];
@@ -363,6 +365,12 @@ bool UsesUtf8() {
 bool LocalTerminal::OpenCurses() {
   if (Term != nullptr) return true;
   if (!Active) return false;
+  // The terminal's own character set, as its locale says: a terminal that
+  // is not UTF-8 would show UTF-8 glyphs as two or three wrong characters.
+  setlocale(LC_CTYPE, "");
+  Utf8 = UsesUtf8();
+  SetUpGlyphs();
+  ResetDecoder();
   // Curses sizes its windows by LINES and COLUMNS when they are set, else
   // by the terminal: a terminal larger than the screen has them set, for
   // the start only, to the part of it the screen is drawn in.
@@ -413,11 +421,6 @@ bool StartLocalTerminal(std::string& error) {
     error = std::string("cannot read the terminal's modes: ") + strerror(errno);
     return false;
   }
-  // The terminal's own character set, as its locale says: a terminal that
-  // is not UTF-8 would show UTF-8 glyphs as two or three wrong characters.
-  setlocale(LC_CTYPE, "");
-  Terminal.Utf8 = UsesUtf8();
-  Terminal.SetUpGlyphs();
   // The terminal type is judged now, so that one that cannot serve is said
   // before the door starts; curses itself starts at the first paint.
   if (!TerminalTypeServes(error)) return false;
@@ -438,7 +441,6 @@ bool StartLocalTerminal(std::string& error) {
   Terminal.PaintedBells = BellCount;
   Terminal.LastPaint = {};
   Terminal.ChangedSince = {};
-  Terminal.ResetDecoder();
   AddHostAgent(&Terminal);
 
   static bool stopAtExit = false;

@@ -146,20 +146,27 @@ void ReceiveIntoRbr(Uart8250& uart, uint8_t byte, uint8_t status) {
   if (level != ((MasterPic.Lines >> uart.Irq & 1) != 0)) MasterPic.SetLine(uart.Irq, level);
 }
 
+// What stepping the UARTs leaves for the checkpoint to note, as bits.
+constexpr int StepMoved = 1;      // a byte moved or the modem inputs changed
+constexpr int StepHeldByte = 2;   // a received byte waits its turn for RBR
+constexpr int StepUnsettled = 4;  // work is left for the next step
+
+int StepUart(Uart8250& uart) {
+  if (!uart.HasWork()) return 0;
+  int notes = uart.Step() ? StepMoved : 0;
+  if (uart.HeldForRbr) notes |= StepHeldByte;
+  if (uart.HasWork()) notes |= StepUnsettled;
+  return notes;
+}
+
 // Runs only at a checkpoint where a UART was noted due: a register write,
 // a host pump, or a step before that left work undone.
 void StepComUarts() {
-  bool moved = false, awake = false, unsettled = false;
-  for (int i = 0; i < SteppedCount; ++i) {
-    Uart8250& uart = *Stepped[i];
-    if (!uart.HasWork()) continue;
-    if (uart.Step()) moved = true;
-    if (uart.HeldForRbr) awake = true;
-    if (uart.HasWork()) unsettled = true;
-  }
-  if (unsettled) NoteDeviceDue();
-  if (moved) NoteProgress();
-  if (awake) KeepAwake();
+  int notes = 0;
+  for (int i = 0; i < SteppedCount; ++i) notes |= StepUart(*Stepped[i]);
+  if (notes & StepUnsettled) NoteDeviceDue();
+  if (notes & StepMoved) NoteProgress();
+  if (notes & StepHeldByte) KeepAwake();
 }
 
 }  // namespace
@@ -276,9 +283,9 @@ Uart8250* UartBlocks[UartBlockCount] = {};
 }
 
 // What a step's look at the line's side found.
-constexpr int ReceiveMoved = 1;    // a byte into RBR, or the modem inputs changed
-constexpr int ReceiveTook = 2;     // a byte reached RBR
-constexpr int ReceiveWaiting = 4;  // the line holds a byte not yet taken
+constexpr int FoundMoved = 1;    // a byte into RBR, or the modem inputs changed
+constexpr int FoundTook = 2;     // a byte reached RBR
+constexpr int FoundWaiting = 4;  // the line holds a byte not yet taken
 
 // The line's side of a step: a received byte into RBR when RBR is free and
 // its gap has passed, and the modem inputs. Out of the transmit path.
@@ -291,16 +298,16 @@ constexpr int ReceiveWaiting = 4;  // the line holds a byte not yet taken
       if (ReceiveGap >= ReceiveGapSteps && Line->Receive(byte)) {
         ReceiveIntoRbr(*this, byte, Line->ReceiveStatus());
         ReceiveGap = 0;
-        found |= ReceiveMoved | ReceiveTook;
+        found |= FoundMoved | FoundTook;
       } else if (Line->ReceiveWaiting()) {
-        found |= ReceiveWaiting;
+        found |= FoundWaiting;
         HeldForRbr = true;
       }
     } else if (Line->ReceiveWaiting()) {
-      found |= ReceiveWaiting;
+      found |= FoundWaiting;
     }
   }
-  if (FollowModemInputs(*this)) found |= ReceiveMoved;
+  if (FollowModemInputs(*this)) found |= FoundMoved;
   return found;
 }
 
@@ -346,9 +353,9 @@ constexpr int ReceiveWaiting = 4;  // the line holds a byte not yet taken
     return moved;
   }
   const int found = StepReceive(rbrFree);
-  if (found & ReceiveMoved) moved = true;
-  if (found & ReceiveTook) received = true;
-  const bool waiting = (found & ReceiveWaiting) != 0;  // the line holds a byte not yet taken
+  if (found & FoundMoved) moved = true;
+  if (found & FoundTook) received = true;
+  const bool waiting = (found & FoundWaiting) != 0;  // the line holds a byte not yet taken
   if (awake && HeldForRbr) *awake = true;
   Recompute(*this);
   // A byte handed to the line or a change of the modem inputs leaves

@@ -225,46 +225,26 @@ TEST_F(PumpTest, RealClockIdleEndsAsTheNextSecondOfTheDayBegins) {
                .count() %
            1000;
   };
-  std::this_thread::sleep_for(std::chrono::milliseconds((1500 - msIntoSecond()) % 1000));
-  auto start = std::chrono::steady_clock::now();
-  auto startSecond = second();
-  HostPump(2500);
-  EXPECT_GT(second(), startSecond) << "woke before the second began";
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900))
-      << "slept past the second's beginning";
-  RemoveHostAgent(&agent);
-  close(fds[0]);
-  close(fds[1]);
-}
-
-TEST_F(PumpTest, CoarseTimeOfDayShowsTheNewSecondWhenTheIdleWaitEnds) {
-  // The coarse clock lags the true time by up to a tick: the wait, begun
-  // half a second into a second, ends once the door's own reading has moved
-  // on, and not a second later.
-  ResetClock();
-  UseCoarseWallClock();
-  int fds[2];
-  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
-  PipeAgent agent;  // a descriptor that never becomes ready
-  agent.Fd = fds[0];
-  AddHostAgent(&agent);
-  auto msIntoSecond = [] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-               .count() %
-           1000;
-  };
-  std::this_thread::sleep_for(std::chrono::milliseconds((1500 - msIntoSecond()) % 1000));
-  ClockReading before = ClockNow();
-  auto start = std::chrono::steady_clock::now();
-  HostPump(2500);
-  EXPECT_NE(ClockNow().Second, before.Second) << "woke before the door's second began";
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900))
-      << "slept past the second's beginning";
-  RemoveHostAgent(&agent);
-  close(fds[0]);
-  close(fds[1]);
+  // The door's time of day from the precise clock, then from the coarse
+  // one, which lags the true time by up to a kernel tick: either way the
+  // door's own reading has moved on when the wait ends.
+  for (bool coarse : {false, true}) {
+    SCOPED_TRACE(coarse ? "coarse clock" : "precise clock");
+    if (coarse) UseCoarseWallClock();
+    std::this_thread::sleep_for(std::chrono::milliseconds((1500 - msIntoSecond()) % 1000));
+    auto start = std::chrono::steady_clock::now();
+    auto startSecond = second();
+    ClockReading before = ClockNow();
+    HostPump(2500);
+    EXPECT_GT(second(), startSecond) << "woke before the second began";
+    EXPECT_NE(ClockNow().Second, before.Second) << "woke before the door's second began";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900))
+        << "slept past the second's beginning";
+  }
   SetWallClock(nullptr, 0);
+  RemoveHostAgent(&agent);
+  close(fds[0]);
+  close(fds[1]);
 }
 
 TEST_F(PumpTest, VirtualIdleStepEndsAsTheNextSecondOfTheDayBegins) {

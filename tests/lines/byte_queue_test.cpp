@@ -12,11 +12,14 @@ TEST(ByteQueue, KeepsOrderThroughAddsAndTakesOfEverySize) {
   const struct {
     const char* Name;
     size_t AddEach, DropEach;
+    bool ByteByByte = false;  // each byte its own add, into the room first (as a line sends)
   } cases[] = {
       {"a byte at a time", 1, 1},
       {"never quite empties", 3000, 2999},
       {"large adds, small takes", 10000, 7},
       {"small adds, large takes", 5, 9000},
+      {"byte by byte, never quite empties", 3000, 2999, true},
+      {"byte by byte, small takes", 700, 3, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -26,7 +29,13 @@ TEST(ByteQueue, KeepsOrderThroughAddsAndTakesOfEverySize) {
     for (int round = 0; round < 300; ++round) {
       std::string bytes;
       for (size_t i = 0; i < c.AddEach; ++i) bytes.push_back(static_cast<char>(next++ % 251));
-      queue.Add(bytes);
+      if (c.ByteByByte) {
+        for (char b : bytes) {
+          if (!queue.AddWithinRoom(static_cast<uint8_t>(b))) queue.Add(static_cast<uint8_t>(b));
+        }
+      } else {
+        queue.Add(bytes);
+      }
       model += bytes;
       size_t drop = std::min(c.DropEach, model.size());
       ASSERT_EQ(queue.Size(), model.size());

@@ -242,6 +242,60 @@ TEST_F(UartTest, ALineThatTellsItsChangesIsLookedAtWhenItHasOne) {
   EXPECT_EQ(line.Sent, "x");
 }
 
+// A line that answers what it is sent (a modem's reply to a command): it
+// tells the change from inside Send.
+struct AnsweringLine : TestLine {
+  void Send(uint8_t byte) override {
+    TestLine::Send(byte);
+    if (byte != '?') return;
+    Queue("!");
+    Inputs = 0x30;  // and DCD drops
+    Changed = true;
+  }
+};
+
+// Steps that only hand THR's byte to a line with nothing new must miss
+// nothing the byte or a register write brings, and still count as steps.
+TEST(QuietLineTest, WhatASentByteOrARegisterBringsIsStillSeen) {
+  ResetMachineForTests();
+  AnsweringLine line;
+  line.TellsChanges = true;
+  AttachUartLine(1, &line);
+  Uart8250* uart = UartAtCom(1);
+  ASSERT_NE(uart, nullptr);
+  uart->Write(MCR, 0x0B);
+  uart->Write(IER, 0x0F);
+  uart->Step();
+
+  // A reply the sent byte brings reaches RBR in the same step (no byte
+  // came before, so none has to wait out a gap), and MSR sees DCD go.
+  uart->Write(RBR, 'a');
+  uart->Step();
+  uart->Write(RBR, '?');
+  uart->Step();
+  EXPECT_EQ(line.Sent, "a?");
+  EXPECT_EQ(uart->Read(LSR) & 0x01, 0x01) << "the reply waited for another step";
+  EXPECT_EQ(uart->Read(MSR) & 0x88, 0x08);
+  EXPECT_EQ(uart->Read(RBR), '!');
+
+  // The receive gap counts the steps that only sent: a byte told after
+  // enough of them is taken at the next step.
+  for (int i = 0; i < Uart8250::ReceiveGapSteps; ++i) {
+    uart->Write(RBR, 'b');
+    uart->Step();
+  }
+  line.Queue("c");
+  line.Changed = true;
+  uart->Step();
+  EXPECT_EQ(uart->Read(LSR) & 0x01, 0x01) << "the gap ignored the steps that sent";
+  EXPECT_EQ(uart->Read(RBR), 'c');
+
+  // Loopback switched on after quiet steps: MSR mirrors the outputs at once.
+  uart->Write(MCR, 0x1B);
+  EXPECT_EQ(uart->Read(MSR) & 0xF0, 0xB0);
+  ResetMachineForTests();
+}
+
 TEST_F(UartTest, LoopbackFeedsTransmitterToReceiverAndMirrorsOutputs) {
   uart->Write(MCR, 0x03);
   int changesBefore = line.OutputChanges;

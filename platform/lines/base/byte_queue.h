@@ -2,8 +2,9 @@
 // Bytes waiting to move on, oldest first: added at the back, taken from the
 // front. What has been taken is let go of when the queue empties, or once it
 // is half the storage, so that a queue that never quite empties holds no
-// more than about twice what waits. The storage is a vector, whose adds the
-// compiler inlines: a line adds its bytes one at a time.
+// more than about twice what waits. A line adds its bytes one at a time: an
+// add is a store into storage that only grows (out of line) when full.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -11,13 +12,26 @@
 
 class ByteQueue {
  public:
-  size_t Size() const { return Bytes.size() - Start; }
-  bool Empty() const { return Start == Bytes.size(); }
+  size_t Size() const { return End - Start; }
+  bool Empty() const { return Start == End; }
   // The waiting bytes, Size() of them, oldest first.
-  const uint8_t* Data() const { return Bytes.data() + Start; }
+  const uint8_t* Data() const { return Storage.data() + Start; }
 
-  void Add(uint8_t byte) { Bytes.push_back(byte); }
-  void Add(const uint8_t* data, size_t length) { Bytes.insert(Bytes.end(), data, data + length); }
+  void Add(uint8_t byte) {
+    if (End == Storage.size()) Grow(1);
+    Storage[End++] = byte;
+  }
+  // Adds byte if the storage holds it without growing; false otherwise.
+  bool AddWithinRoom(uint8_t byte) {
+    if (End == Storage.size()) return false;
+    Storage[End++] = byte;
+    return true;
+  }
+  void Add(const uint8_t* data, size_t length) {
+    if (length > Storage.size() - End) Grow(length);
+    std::copy_n(data, length, Storage.data() + End);
+    End += length;
+  }
   void Add(std::string_view text) {
     Add(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   }
@@ -25,29 +39,36 @@ class ByteQueue {
   // The oldest byte into byte; false when none waits.
   bool Take(uint8_t& byte) {
     if (Empty()) return false;
-    byte = Bytes[Start];
+    byte = Storage[Start];
     Drop(1);
     return true;
   }
   // The oldest length bytes have moved on.
   void Drop(size_t length) {
     Start += length < Size() ? length : Size();
-    if (Start == Bytes.size()) {
+    if (Start == End) {
       Clear();
-    } else if (Start >= CompactFrom && Start >= Bytes.size() / 2) {
-      Bytes.erase(Bytes.begin(), Bytes.begin() + static_cast<std::ptrdiff_t>(Start));
+    } else if (Start >= CompactFrom && Start >= End / 2) {
+      std::copy(Storage.begin() + static_cast<std::ptrdiff_t>(Start),
+                Storage.begin() + static_cast<std::ptrdiff_t>(End), Storage.begin());
+      End -= Start;
       Start = 0;
     }
   }
-  void Clear() {
-    Bytes.clear();
-    Start = 0;
-  }
+  void Clear() { Start = End = 0; }
 
  private:
   // Below this the taken bytes are kept until the queue empties: moving a
   // few bytes down costs more than the room it wins.
   static constexpr size_t CompactFrom = 4096;
-  std::vector<uint8_t> Bytes;
+  static constexpr size_t SmallestStorage = 64;
+
+  // Room for more bytes after End, at least doubling the storage.
+  [[gnu::noinline]] void Grow(size_t more) {
+    Storage.resize(std::max({Storage.size() * 2, End + more, SmallestStorage}));
+  }
+
+  std::vector<uint8_t> Storage;  // all of it in use as room: Start..End wait
   size_t Start = 0;
+  size_t End = 0;
 };

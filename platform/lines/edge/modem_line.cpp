@@ -61,21 +61,34 @@ bool ModemLine::CanSend() {
 void ModemLine::Send(uint8_t byte) {
   // Read by CanSend just now when the line is paced; else as of the last
   // pump, close enough for the modem's guard times.
-  int64_t nowMs = ClockMillisLastRead();
-  CaptureByte(byte);
+  const int64_t nowMs = ClockMillisLastRead();
   Pace.Sent(nowMs);
-  // Most bytes are data with no escape in sight: straight to the wire,
-  // and the UART has nothing new from the line.
-  if (!Modem.PassesStraight(byte, nowMs)) {
-    SendToModem(byte, nowMs);
-  } else if (!Carrier()) {
-  } else if (!Codings.Empty()) {
-    CodeToWire(byte, nowMs);
-  } else {
-    size_t before = Output.Size();
-    Output.Add(byte);
-    NoteWireSince(before, nowMs);
+  // Most bytes are data with no escape in sight for a caller with no coding
+  // between: straight into the room the wire's queue has, and the UART has
+  // nothing new from the line. The rest go the long way.
+  if (Modem.PassesStraight(byte) && Carrier() && Codings.Empty() && Output.AddWithinRoom(byte)) {
+    Modem.Passed(nowMs);
+    if (Output.Size() == 1) WirePendingSinceMs = nowMs;
+    CaptureByte(byte);
+    return;
   }
+  SendTheLongWay(byte, nowMs);
+}
+
+void ModemLine::SendTheLongWay(uint8_t byte, int64_t nowMs) {
+  CaptureByte(byte);
+  if (!Modem.PassesStraight(byte)) {
+    SendToModem(byte, nowMs);
+    return;
+  }
+  Modem.Passed(nowMs);
+  if (!Carrier()) return;
+  size_t before = Output.Size();
+  if (Codings.Empty())
+    Output.Add(byte);
+  else
+    Codings.ToCaller(&byte, 1, Output);
+  NoteWireSince(before, nowMs);
 }
 
 void ModemLine::SendToModem(uint8_t byte, int64_t nowMs) {
@@ -85,12 +98,6 @@ void ModemLine::SendToModem(uint8_t byte, int64_t nowMs) {
   // change of mode may.
   if (!dataMode || !Modem.InDataMode() || !Modem.ToUart.empty()) Changed = true;
   TakeModemOutput(nowMs);
-}
-
-void ModemLine::CodeToWire(uint8_t byte, int64_t nowMs) {
-  size_t before = Output.Size();
-  Codings.ToCaller(&byte, 1, Output);
-  NoteWireSince(before, nowMs);
 }
 
 // Moves what the modem gave into the coded output and the replies.
@@ -182,9 +189,9 @@ bool ModemLine::WriteWaiting() {
 bool ModemLine::Pump(bool waiting) {
   bool moved = false;
   int64_t nowMs = ClockMillis();
-  if (CheckCaller(nowMs)) moved = true;
+  if (!Live && CheckCaller(nowMs)) moved = true;
   if (Modem.Tick(nowMs)) moved = true;
-  TakeModemOutput(nowMs);
+  if (Modem.HasOutput()) TakeModemOutput(nowMs);
   if (Modem.HangUpRequested && !Ended) {
     // ATH: what the door sent before the escape still goes out if it can.
     WriteWaiting();

@@ -56,11 +56,12 @@ struct ModemLine : LineEdge {
   bool Carrier() const { return Live && !Ended; }
   bool CheckCaller(int64_t nowMs);
   void TakeModemOutput(int64_t nowMs);
-  // Send's two other ways, kept out of its own code (the one each byte
+  // Send's other ways, kept out of its own code (the one nearly every byte
   // runs): a byte the modem must see (a command, an escape, a byte after
-  // held ones), and a byte of data for the line's codings.
-  [[gnu::noinline]] void SendToModem(uint8_t byte, int64_t nowMs);
-  [[gnu::noinline]] void CodeToWire(uint8_t byte, int64_t nowMs);
+  // held ones), a byte for the line's codings or for no caller, a wire
+  // queue that must grow.
+  [[gnu::noinline]] void SendTheLongWay(uint8_t byte, int64_t nowMs);
+  void SendToModem(uint8_t byte, int64_t nowMs);
   bool ReadSome();
   bool WriteWaiting() override;
   bool StillToSend() override { return !Ended && !Output.Empty(); }

@@ -44,8 +44,8 @@ void VirtualModem::Send(uint8_t byte, int64_t nowMs) {
   ToLine.push_back(static_cast<char>(byte));
 }
 
-bool VirtualModem::Tick(int64_t nowMs) {
-  if (HeldEscapes == 0 || nowMs - LastSendMs < GuardMs) return false;
+bool VirtualModem::TickHeld(int64_t nowMs) {
+  if (nowMs - LastSendMs < GuardMs) return false;
   if (HeldEscapes == 3) {
     HeldEscapes = 0;
     CommandMode = true;

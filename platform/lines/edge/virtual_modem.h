@@ -14,17 +14,18 @@ struct VirtualModem {
   // A byte from the UART at clock time nowMs.
   void Send(uint8_t byte, int64_t nowMs);
   // A byte of data that starts no escape while none is held passes as it
-  // is: true, and the byte is the line's to pass on (Send would only have
-  // put it in ToLine). Otherwise false, and Send must have it.
-  bool PassesStraight(uint8_t byte, int64_t nowMs) {
-    if (CommandMode || HeldEscapes != 0 || byte == EscapeByte) return false;
-    LastSendMs = nowMs;
-    return true;
+  // is: the line passes it on and tells Passed (Send would only have put it
+  // in ToLine). Otherwise Send must have it.
+  bool PassesStraight(uint8_t byte) const {
+    return !CommandMode && HeldEscapes == 0 && byte != EscapeByte;
   }
+  void Passed(int64_t nowMs) { LastSendMs = nowMs; }
   // Guard times that ran out by nowMs. True when anything changed.
-  bool Tick(int64_t nowMs);
+  bool Tick(int64_t nowMs) { return HeldEscapes != 0 && TickHeld(nowMs); }
   // The clock time of the next guard-time decision; -1 for none.
   int64_t NextDeadline() const;
+  // What a call gave waits in ToLine or ToUart.
+  bool HasOutput() const { return !ToLine.empty() || !ToUart.empty(); }
   // Caller's bytes reach the UART only in data mode.
   bool InDataMode() const { return !CommandMode; }
 
@@ -41,6 +42,7 @@ struct VirtualModem {
   std::string Command;
   bool CommandOverflow = false;
 
+  bool TickHeld(int64_t nowMs);
   void ReleaseHeld();
   void RunCommand();
   void Reply(char code);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/core/name_lookups.h"
 #include "platform/lines/base/line_spec.h"
 #include "platform/lines/transports/line_transports.h"
 
@@ -22,6 +23,7 @@ addrinfo* Resolve(const std::string& host, int port, bool passive, std::string& 
   hints.ai_flags = AI_NUMERICSERV | (passive ? AI_PASSIVE : 0);
   addrinfo* found = nullptr;
   std::string service = std::to_string(port);
+  KeepLookupsInTheProgram();
   int status = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
   if (status != 0) {
     error = what + LineAddressText(host, port) + ": " + gai_strerror(status);

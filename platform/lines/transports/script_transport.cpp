@@ -30,6 +30,8 @@ struct ScriptTransport : Transport {
   ~ScriptTransport() override { RemoveHostAgent(&Agent); }
 
   long Read(uint8_t* buffer, size_t capacity) override {
+    // The line reads at every pump; the caller types far less often.
+    if (Typed.Empty()) return Connected() ? 0 : -1;
     size_t n = std::min(capacity, Typed.Size());
     std::copy_n(Typed.Data(), n, buffer);
     Typed.Drop(n);
