@@ -39,11 +39,11 @@ void TransmitHandler() {
   });
 }
 
-void BM_HandlerTransmitToTcpPeer(benchmark::State& state) {
+void HandlerTransmitToTcpPeer(benchmark::State& state, const std::string& flags) {
   ResetMachineForTests();
   SetHostPump(HostPump);
   int fds[2];
-  if (!AttachTcpComLine(state, fds)) return;
+  if (!AttachTcpComLine(state, fds, flags)) return;
   std::string bytes = Payload();
   Reader reader(fds[1]);
   SetInterruptVector(0x0C, TransmitHandler);
@@ -67,7 +67,16 @@ void BM_HandlerTransmitToTcpPeer(benchmark::State& state) {
   DetachComLines();
   ResetMachineForTests();
 }
+void BM_HandlerTransmitToTcpPeer(benchmark::State& state) {
+  HandlerTransmitToTcpPeer(state, ",raw");
+}
 BENCHMARK(BM_HandlerTransmitToTcpPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same through the telnet coding, as a caller's TCP line speaks.
+void BM_HandlerTransmitToTelnetPeer(benchmark::State& state) {
+  HandlerTransmitToTcpPeer(state, ",telnet");
+}
+BENCHMARK(BM_HandlerTransmitToTelnetPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainSocketWrite(benchmark::State& state) {
   int fds[2];

@@ -1,8 +1,8 @@
 # cmake --install: the four programs in bin (the door's name helper in
-# libexec/quorixtg), the question file in
-# share/games/quorixtg, the man pages, the sysop's docs, and the systemd
-# recipe for hosting the door alone on a telnet port (units, the system user
-# and the list's folder, the node script in libexec/quorixtg). Every file in
+# libexec/quorixtg), the question file in share/games/quorixtg, the man
+# pages, the sysop's docs, and the systemd recipe for hosting the door alone
+# on a telnet port (units, the system user and the list's folder, the node
+# script in libexec/quorixtg). Every file in
 # systemd/ names its paths as @QX_...@ and is filled in from the prefix at
 # install time, so `cmake --install --prefix DIR` gives units that name DIR.
 include(GNUInstallDirs)

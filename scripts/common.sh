@@ -24,6 +24,8 @@ QX_PACKAGES=(g++ make cmake pkg-config universal-ctags libgtest-dev libgmock-dev
   libboost-dev nodejs chromium fonts-dejavu-core nginx openssl valgrind)
 # clang-tidy for CI's check of the product code (.ci/tidy).
 QX_PACKAGES+=(clang-tidy)
+# zlib's archive, which libtelnet's needs in the door linked whole.
+QX_PACKAGES+=(zlib1g-dev)
 
 qx_missing_packages() {
   local p

@@ -1,9 +1,9 @@
 // The nearest ASCII for the door: quorixtg-nearest-ascii, which links ICU,
-// is run for the text and waited for. A node maps no ICU of its own (1.6 MiB
-// of resident pages and 150 kB of relocated data a process), and the few
-// names that need it pay a millisecond at start. The helper is looked for
-// beside the running program (the build tree), then in the installed
-// libexec folder.
+// is run for a name's runs and waited for. A node maps no ICU of its own
+// (1.6 MiB of resident pages and 150 kB of relocated data a process); the
+// few names that need it pay ICU's start in the helper (about 30 ms). The
+// helper is looked for beside the running program (the build tree), then in
+// the installed libexec folder.
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE  // memfd_create
 #endif
@@ -47,13 +47,16 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-// The helper's answer for utf8, given as its standard input from memory so
-// that neither side waits for the other; why says what failed.
-bool AskHelper(const std::string& helper, const std::string& utf8, std::string& ascii,
-               std::string& why) {
+// The helper's answer for the runs, each ended by a NUL both ways (a run
+// holds none: controls never reach it), given as its standard input from
+// memory so that neither side waits for the other; why says what failed.
+bool AskHelper(const std::string& helper, const std::vector<std::string>& runs,
+               std::vector<std::string>& ascii, std::string& why) {
+  std::string texts;
+  for (const std::string& run : runs) texts += run + '\0';
   const int input = memfd_create("nearest-ascii", MFD_CLOEXEC);
   int output[2] = {-1, -1};
-  if (input < 0 || !WriteAll(input, utf8) || lseek(input, 0, SEEK_SET) != 0 ||
+  if (input < 0 || !WriteAll(input, texts) || lseek(input, 0, SEEK_SET) != 0 ||
       pipe2(output, O_CLOEXEC) != 0) {
     why = strerror(errno);
     if (input >= 0) close(input);
@@ -63,6 +66,8 @@ bool AskHelper(const std::string& helper, const std::string& utf8, std::string& 
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  // Nothing else of the door's, the caller's line least of all.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   char* argv[] = {const_cast<char*>(HelperName), nullptr};
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv, environ);
@@ -91,17 +96,29 @@ bool AskHelper(const std::string& helper, const std::string& utf8, std::string& 
     why = "it failed";
     return false;
   }
-  ascii = got;
+  std::vector<std::string> answers;
+  for (size_t at = 0; at < got.size();) {
+    const size_t end = got.find('\0', at);
+    if (end == std::string::npos) break;
+    answers.push_back(got.substr(at, end - at));
+    at = end + 1;
+  }
+  if (answers.size() != runs.size()) {
+    why = "it answered " + std::to_string(answers.size()) + " of " + std::to_string(runs.size()) +
+          " texts";
+    return false;
+  }
+  ascii = answers;
   return true;
 }
 
 }  // namespace
 
-bool NearestAscii(const std::string& utf8, std::string& ascii) {
+bool NearestAscii(const std::vector<std::string>& runs, std::vector<std::string>& ascii) {
   static const std::string helper = HelperPath();
   static bool told = false;  // a missing helper is said once
   std::string why;
-  if (AskHelper(helper, utf8, ascii, why)) return true;
+  if (AskHelper(helper, runs, ascii, why)) return true;
   if (!told) {
     std::fprintf(stderr,
                  "quorixtg: no nearest ASCII for characters code page 437 lacks (%s: %s); "

@@ -22,12 +22,14 @@ icu::Transliterator* ToAscii() {
 
 }  // namespace
 
-bool NearestAscii(const std::string& utf8, std::string& ascii) {
+bool NearestAscii(const std::vector<std::string>& runs, std::vector<std::string>& ascii) {
   icu::Transliterator* t = ToAscii();
   if (!t) return false;
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(utf8);
-  t->transliterate(text);
-  ascii.clear();
-  text.toUTF8String(ascii);
+  ascii.assign(runs.size(), std::string());
+  for (size_t i = 0; i < runs.size(); ++i) {
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(runs[i]);
+    t->transliterate(text);
+    text.toUTF8String(ascii[i]);
+  }
   return true;
 }

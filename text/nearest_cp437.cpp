@@ -3,6 +3,8 @@
 // text needs it, since most names and questions do not.
 #include "text/nearest_cp437.h"
 
+#include <vector>
+
 #include "platform/console/cp437.h"
 #include "text/nearest_ascii.h"
 
@@ -23,11 +25,9 @@ bool PrintingCp437(uint32_t cp, uint8_t& b) {
   return Cp437FromCodePoint(cp, b) && !IsControlByte(b);
 }
 
-// A run of characters CP437 lacks, written as ASCII into out.
-void AppendNearestAscii(const std::string& run, int characters, Cp437Conversion& out) {
-  std::string ascii = run;
-  NearestAscii(run, ascii);
-  // What is still not printing ASCII has no plain form.
+// A run's nearest ASCII into out; what is still not printing ASCII has no
+// plain form and is written as "?".
+void AppendAscii(const std::string& ascii, int characters, Cp437Conversion& out) {
   bool unknown = false;
   for (size_t pos = 0; pos < ascii.size();) {
     uint32_t cp = 0;
@@ -42,36 +42,38 @@ void AppendNearestAscii(const std::string& run, int characters, Cp437Conversion&
   (unknown ? out.Unknown : out.Changed) += characters;
 }
 
+// The text as it is written: CP437 bytes, or a run of characters CP437
+// lacks (in UTF-8, Characters > 0), transliterated together.
+struct Piece {
+  std::string Text;
+  int Characters = 0;
+};
+
 }  // namespace
 
 Cp437Conversion NearestCp437(const std::string& utf8) {
   Cp437Conversion out;
-  std::string run;  // characters CP437 lacks, transliterated together
-  int runCharacters = 0;
-  auto flush = [&]() {
-    if (runCharacters > 0) AppendNearestAscii(run, runCharacters, out);
-    run.clear();
-    runCharacters = 0;
+  std::vector<Piece> pieces(1);
+  auto bytes = [&]() -> std::string& {
+    if (pieces.back().Characters > 0) pieces.emplace_back();
+    return pieces.back().Text;
   };
   for (size_t pos = 0; pos < utf8.size();) {
     uint32_t cp = 0;
     const size_t start = pos;
     if (!DecodeUtf8Char(utf8, pos, cp)) {
-      flush();
-      out.Bytes += '?';
+      bytes() += '?';
       ++out.Malformed;
       ++pos;
       continue;
     }
     uint8_t b = 0;
     if (PrintingCp437(cp, b)) {
-      flush();
-      out.Bytes += char(b);
+      bytes() += char(b);
       continue;
     }
     if (cp < 0x20 || cp == 0x7F) {
-      flush();
-      out.Bytes += ' ';
+      bytes() += ' ';
       ++out.Changed;
       continue;
     }
@@ -80,14 +82,29 @@ Cp437Conversion NearestCp437(const std::string& utf8) {
       if (p.CodePoint == cp) plain = &p;
     }
     if (plain) {
-      flush();
-      out.Bytes += plain->Ascii;
+      bytes() += plain->Ascii;
       ++out.Changed;
       continue;
     }
-    run.append(utf8, start, pos - start);
-    ++runCharacters;
+    if (pieces.back().Characters == 0) pieces.emplace_back();
+    pieces.back().Text.append(utf8, start, pos - start);
+    ++pieces.back().Characters;
   }
-  flush();
+  // Every run's nearest ASCII at once; a run without one stays as it is,
+  // and so becomes "?".
+  std::vector<std::string> runs;
+  for (const Piece& piece : pieces) {
+    if (piece.Characters > 0) runs.push_back(piece.Text);
+  }
+  std::vector<std::string> ascii = runs;
+  if (!runs.empty()) NearestAscii(runs, ascii);
+  size_t next = 0;
+  for (const Piece& piece : pieces) {
+    if (piece.Characters == 0) {
+      out.Bytes += piece.Text;
+    } else {
+      AppendAscii(ascii[next++], piece.Characters, out);
+    }
+  }
   return out;
 }

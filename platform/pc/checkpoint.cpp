@@ -178,8 +178,9 @@ void NoteInterruptMayBeDue() {
   // next checkpoint something to deliver; any other change (an EOI with
   // nothing behind it, the flag set with no request) leaves the quiet run
   // as it was, and a request the flag holds back is looked for when the
-  // flag is set.
-  if (InterruptsEnabled() && MasterPic.Requested()) DueNow();
+  // flag is set. A checkpoint already due (a request raised by a step)
+  // looks anyway.
+  if (Checkpoints.Left > 0 && InterruptsEnabled() && MasterPic.Requested()) DueNow();
 }
 
 CheckpointCounter Checkpoints;

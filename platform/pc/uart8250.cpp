@@ -193,12 +193,7 @@ Uart8250* UartBlocks[UartBlockCount] = {};
       break;
     case 2:
       value = Iir;
-      // Only a read that reports THR empty clears it: a driver that finds
-      // received data first must still see THR empty on its next look.
-      if (value == IirThrEmpty) {
-        ThrEmptyPending = false;
-        cleared = true;
-      }
+      if (value == IirThrEmpty) return ReadThrEmptyCause();
       break;
     case 3:
       value = Lcr;
@@ -227,24 +222,36 @@ Uart8250* UartBlocks[UartBlockCount] = {};
   return value;
 }
 
-[[gnu::noinline]] void Uart8250::Write(uint8_t offset, uint8_t value) {
+// Only a read that reports THR empty clears it: a driver that finds
+// received data first must still see THR empty on its next look.
+[[gnu::noinline]] uint8_t Uart8250::ReadThrEmptyCause() {
+  ThrEmptyPending = false;
+  Recompute(*this);
+  return IirThrEmpty;
+}
+
+// A byte for THR leaves the line's side as the last step found it: the
+// line stays quiet.
+[[gnu::noinline]] void Uart8250::WriteThr(uint8_t value) {
   Settled = false;
-  // Only a byte for THR leaves the line's side as the last step found it.
-  if ((offset & 7) != 0 || (Lcr & LcrDivisorLatch)) LineQuiet = false;
+  NoteDeviceDue();
+  Thr = value;
+  ThrFull = true;
+  ThrEmptyPending = false;
+  Lsr &= ~(ThrEmpty | TxEmpty);
+  // Only a THR empty that IIR reports changes IIR and the request.
+  if (Iir == IirThrEmpty) Recompute(*this);
+}
+
+[[gnu::noinline]] void Uart8250::WriteRegister(uint8_t offset, uint8_t value) {
+  if ((offset & 7) == 0 && !(Lcr & LcrDivisorLatch)) return WriteThr(value);
+  Settled = false;
+  LineQuiet = false;
   NoteDeviceDue();
   switch (offset & 7) {
     case 0:
-      if (Lcr & LcrDivisorLatch) {
-        Divisor = (Divisor & 0xFF00) | value;
-        TellFraming(*this);
-      } else {
-        Thr = value;
-        ThrFull = true;
-        ThrEmptyPending = false;
-        Lsr &= ~(ThrEmpty | TxEmpty);
-        // Only a THR empty that IIR reports changes IIR and the request.
-        if (Iir != IirThrEmpty) return;
-      }
+      Divisor = (Divisor & 0xFF00) | value;
+      TellFraming(*this);
       break;
     case 1:
       if (Lcr & LcrDivisorLatch) {

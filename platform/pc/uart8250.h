@@ -102,15 +102,26 @@ struct Uart8250 {
   bool HasWork() const { return !Settled || Line->Changed; }
 
   // A read that changes nothing is answered inline, at the port access:
-  // IIR with no THR empty for the read to clear, MSR of a line that has
-  // told no change since the last step followed it, with no delta bits.
+  // IIR with no THR empty (02h) for the read to clear, MSR of a line that
+  // has told no change since the last step followed it, with no delta bits
+  // (the low nibble).
   [[gnu::always_inline]] uint8_t Read(uint8_t offset) {
-    if ((offset & 7) == 2 && Iir != 0x02) return Iir;
+    if ((offset & 7) == 2) return Iir != 0x02 ? Iir : ReadThrEmptyCause();
     if ((offset & 7) == 6 && LineQuiet && !Line->Changed && !(Msr & 0x0F)) return Msr;
     return ReadRegister(offset);
   }
   uint8_t ReadRegister(uint8_t offset);
-  void Write(uint8_t offset, uint8_t value);
+  // An IIR read while it reports THR empty: the read clears that cause.
+  uint8_t ReadThrEmptyCause();
+  // A byte for THR (offset 0 with LCR's divisor latch bit, 80h, clear), the
+  // write the door makes for every byte it sends, goes to WriteThr; every
+  // other write to WriteRegister.
+  [[gnu::always_inline]] void Write(uint8_t offset, uint8_t value) {
+    if ((offset & 7) == 0 && !(Lcr & 0x80)) return WriteThr(value);
+    WriteRegister(offset, value);
+  }
+  void WriteThr(uint8_t value);
+  void WriteRegister(uint8_t offset, uint8_t value);
   // At a checkpoint: move a byte to and from the line, follow the modem
   // inputs. Returns true when anything moved; awake is set while a received
   // byte waits its turn for RBR.

@@ -1,11 +1,14 @@
 // The telnet decoder against golden streams, fed whole and split at every
-// offset, and the encoder's IAC doubling.
+// offset, the encoder's IAC doubling, and the bytes the codings pass as
+// they are.
 #include "platform/lines/codings/telnet_codec.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+
+#include "platform/lines/codings/line_utf8.h"
 
 namespace {
 
@@ -140,6 +143,26 @@ TEST(TelnetCodec, EncodeDoublesEvery255) {
   std::string data = S({'a', IAC, 'b', IAC, IAC});
   codec.Encode(reinterpret_cast<const uint8_t*>(data.data()), data.size(), out);
   EXPECT_EQ(Bytes(out), Bytes(S({'a', IAC, IAC, 'b', IAC, IAC, IAC, IAC})));
+}
+
+// The line sends a byte a coding says it passes as it is without asking the
+// coding: for every byte, that must be what Encode would have sent, and the
+// door's plain text and colour sequences must be among them.
+TEST(LineCodings, ABytePassedAsItIsIsWhatEncodeSends) {
+  TelnetCodec telnet;
+  Utf8Coding utf8;
+  for (LineCoding* coding : {static_cast<LineCoding*>(&telnet), static_cast<LineCoding*>(&utf8)}) {
+    for (int b = 0; b < 256; ++b) {
+      const uint8_t byte = static_cast<uint8_t>(b);
+      std::string out;
+      coding->Encode(&byte, 1, out);
+      if (coding->PassesAsIs(byte)) EXPECT_EQ(Bytes(out), Bytes(std::string(1, char(b)))) << b;
+    }
+    for (uint8_t byte : {uint8_t{'A'}, uint8_t{'\r'}, uint8_t{'\n'}, uint8_t{0x1B}, uint8_t{'['}})
+      EXPECT_TRUE(coding->PassesAsIs(byte)) << int(byte);
+  }
+  EXPECT_FALSE(telnet.PassesAsIs(0xFF));
+  EXPECT_FALSE(utf8.PassesAsIs(0xB3));
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ class ByteQueue {
     return true;
   }
   void Add(const uint8_t* data, size_t length) {
+    if (length == 0) return;  // the storage may be none yet
     if (length > Storage.size() - End) Grow(length);
     std::copy_n(data, length, Storage.data() + End);
     End += length;

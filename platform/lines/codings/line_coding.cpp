@@ -1,6 +1,14 @@
 // The stack of a line's codings.
 #include "platform/lines/codings/line_coding.h"
 
+void LineCodings::Push(std::unique_ptr<LineCoding> coding) {
+  for (int b = 0; b < 256; ++b) {
+    if (!coding->PassesAsIs(static_cast<uint8_t>(b))) Passing[b >> 6] &= ~(uint64_t{1} << (b & 63));
+  }
+  Codings.push_back(std::move(coding));
+  Plain = false;
+}
+
 void LineCodings::Down(size_t from, std::string& text, ByteQueue& wire) {
   for (size_t i = from; i < Codings.size() && !text.empty(); ++i) {
     Spare.clear();

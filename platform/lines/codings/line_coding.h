@@ -16,6 +16,13 @@ struct LineCoding {
   virtual void Start(std::string& toCaller) { (void)toCaller; }
   // Bytes for the caller, coded, appended to toCaller.
   virtual void Encode(const uint8_t* bytes, size_t length, std::string& toCaller) = 0;
+  // Whether Encode would send this one byte for the caller as it is (the
+  // line then sends it without the coding). Asked once for every byte when
+  // the coding joins a line: the answer must not change after.
+  virtual bool PassesAsIs(uint8_t byte) const {
+    (void)byte;
+    return false;
+  }
   // Bytes from the caller, split anywhere: their data appended to data, any
   // replies the coding calls for appended to toCaller.
   virtual void Decode(const uint8_t* bytes, size_t length, std::string& data,
@@ -27,9 +34,12 @@ struct LineCoding {
 // coding's reply goes down through the codings below it only (telnet's
 // answers never pass the utf8 conversion).
 struct LineCodings {
-  void Push(std::unique_ptr<LineCoding> coding) { Codings.push_back(std::move(coding)); }
-  // No coding: bytes pass as they are.
-  bool Empty() const { return Codings.empty(); }
+  void Push(std::unique_ptr<LineCoding> coding);
+  // Every coding sends this byte for the caller as it is (with none, every
+  // byte): a look in a table, no call.
+  bool PassAsIs(uint8_t byte) const {
+    return Plain || ((Passing[byte >> 6] >> (byte & 63)) & 1) != 0;
+  }
   // The codings' opening words, onto wire.
   void Start(ByteQueue& wire);
   void ToCaller(const uint8_t* bytes, size_t length, ByteQueue& wire);
@@ -39,6 +49,9 @@ struct LineCodings {
   // text through the codings from index `from` down, onto wire.
   void Down(size_t from, std::string& text, ByteQueue& wire);
   std::vector<std::unique_ptr<LineCoding>> Codings;
+  bool Plain = true;  // no coding at all
+  // One bit a byte: set when every coding passes it as it is.
+  uint64_t Passing[4] = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
   // Room for the bytes between codings, kept from call to call.
   std::string Text, Coded, Spare;
 };

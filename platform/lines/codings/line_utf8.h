@@ -28,6 +28,7 @@ struct Utf8Coding : LineCoding {
   void Encode(const uint8_t* bytes, size_t length, std::string& toCaller) override {
     AppendCp437AsUtf8(bytes, length, toCaller);
   }
+  bool PassesAsIs(uint8_t byte) const override { return byte < 0x80; }
   void Decode(const uint8_t* bytes, size_t length, std::string& data, std::string&) override {
     FromCaller.Decode(bytes, length, data);
   }

@@ -24,6 +24,8 @@ struct TelnetCodec : LineCoding {
   void Decode(const uint8_t* bytes, size_t length, std::string& data, std::string& toPeer) override;
   // Data for the peer, with 255 doubled, appended to toPeer.
   void Encode(const uint8_t* bytes, size_t length, std::string& toPeer) override;
+  // Data goes out as it is but for IAC, which is doubled.
+  bool PassesAsIs(uint8_t byte) const override { return Telnet && byte != 0xFF; }
 
  private:
   friend struct TelnetEvents;

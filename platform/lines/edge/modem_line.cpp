@@ -63,10 +63,11 @@ void ModemLine::Send(uint8_t byte) {
   // pump, close enough for the modem's guard times.
   const int64_t nowMs = ClockMillisLastRead();
   Pace.Sent(nowMs);
-  // Most bytes are data with no escape in sight for a caller with no coding
-  // between: straight into the room the wire's queue has, and the UART has
-  // nothing new from the line. The rest go the long way.
-  if (Modem.PassesStraight(byte) && Carrier() && Codings.Empty() && Output.AddWithinRoom(byte)) {
+  // Most bytes are data with no escape in sight that the line's codings
+  // send as they are: straight into the room the wire's queue has, and the
+  // UART has nothing new from the line. The rest go the long way.
+  if (Modem.PassesStraight(byte) && Carrier() && Codings.PassAsIs(byte) &&
+      Output.AddWithinRoom(byte)) {
     Modem.Passed(nowMs);
     if (Output.Size() == 1) WirePendingSinceMs = nowMs;
     CaptureByte(byte);
@@ -84,7 +85,7 @@ void ModemLine::SendTheLongWay(uint8_t byte, int64_t nowMs) {
   Modem.Passed(nowMs);
   if (!Carrier()) return;
   size_t before = Output.Size();
-  if (Codings.Empty())
+  if (Codings.PassAsIs(byte))
     Output.Add(byte);
   else
     Codings.ToCaller(&byte, 1, Output);
