@@ -40,6 +40,10 @@ struct CheckpointState {
   int StepCount = 0;
   bool EverySteps = false;  // a step that runs at every checkpoint is registered
   bool DevicesDue = true;
+  // Only the transmit step is due (a byte written to THR): the checkpoint
+  // runs it alone, since no other step has been noted due.
+  DeviceStepProc Transmit = nullptr;
+  bool TransmitDue = false;
   uint64_t Progress = 0;
   // The checkpoint count at which Checkpoints.Left reaches 0: the count now
   // is Horizon - Left, so a checkpoint that only counts down is counted.
@@ -77,7 +81,7 @@ void DueNow() {
 void SetQuietRun() {
   const int64_t now = CountNow();
   int64_t due = now + 1;
-  if (!State.DevicesDue && !State.EverySteps && !State.InPump &&
+  if (!State.DevicesDue && !State.TransmitDue && !State.EverySteps && !State.InPump &&
       !(InterruptsEnabled() && MasterPic.Requested())) {
     if (InterruptHandlerDepth() > 0) {
       // No pump runs inside a handler.
@@ -97,7 +101,7 @@ void SetQuietRun() {
 // request it lets through, and no pump runs inside them; so only a device
 // can be due.
 void SetHandlersQuietRun() {
-  const int quiet = State.DevicesDue || State.EverySteps ? 0 : HandlerQuietRun;
+  const int quiet = State.DevicesDue || State.TransmitDue || State.EverySteps ? 0 : HandlerQuietRun;
   State.Horizon = CountNow() + 1 + quiet;
   Checkpoints.Left = 1 + quiet;
 }
@@ -133,8 +137,10 @@ bool PumpIsDue() {
 }
 
 void StepDevices() {
-  const bool due = State.DevicesDue;
+  // A due transmit step is one of the steps that run when due.
+  const bool due = State.DevicesDue || State.TransmitDue;
   State.DevicesDue = false;
+  State.TransmitDue = false;
   for (int i = 0; i < State.StepCount; ++i) {
     if (due || !State.Steps[i].WhenDue) State.Steps[i].Proc();
   }
@@ -168,6 +174,18 @@ void AddDeviceStepWhenDue(DeviceStepProc step) {
   AddStep(step, true);
 }
 
+void SetTransmitStep(DeviceStepProc step) {
+  State.Transmit = step;
+}
+
+void NoteTransmitDue() {
+  if (State.Transmit)
+    State.TransmitDue = true;
+  else
+    State.DevicesDue = true;
+  DueNow();
+}
+
 void NoteDeviceDue() {
   State.DevicesDue = true;
   DueNow();
@@ -193,7 +211,12 @@ void CheckpointDue() {
   if (State.InPump) return;
   uint64_t progressBefore = State.Progress;
 
-  if (State.DevicesDue || State.EverySteps) StepDevices();
+  if (State.DevicesDue || State.EverySteps) {
+    StepDevices();
+  } else if (State.TransmitDue) {
+    State.TransmitDue = false;
+    State.Transmit();
+  }
 
   // The idle run before this checkpoint.
   if (CountNow() - 1 - State.IdleSince >= IdleCheckpointRun) {

@@ -30,6 +30,12 @@ void AddDeviceStep(DeviceStepProc step);
 // checkpoint with nothing to do steps nothing.
 void AddDeviceStepWhenDue(DeviceStepProc step);
 void NoteDeviceDue();
+// One of the steps above moves a byte written for the line (the UARTs'):
+// a write that gives only that step work notes it alone, and a checkpoint
+// with nothing else due runs only it. Without one set, the note is
+// NoteDeviceDue.
+void SetTransmitStep(DeviceStepProc step);
+void NoteTransmitDue();
 // An interrupt may have become deliverable (a request latched, the mask or
 // the in-service bits changed, the interrupt flag set): the next
 // checkpoint looks, if the 8259 would now give a line with the flag set.

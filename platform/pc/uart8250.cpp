@@ -234,7 +234,7 @@ Uart8250* UartBlocks[UartBlockCount] = {};
 // line stays quiet.
 [[gnu::noinline]] void Uart8250::WriteThr(uint8_t value) {
   Settled = false;
-  NoteDeviceDue();
+  NoteTransmitDue();
   Thr = value;
   ThrFull = true;
   ThrEmptyPending = false;
@@ -407,6 +407,7 @@ void AttachUartLine(int com, UartLine* line) {
   NoteDeviceDue();
   if (line && !StepRegistered) {
     AddDeviceStepWhenDue(StepComUarts);
+    SetTransmitStep(StepComUarts);
     StepRegistered = true;
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -153,6 +154,46 @@ TEST(CheckpointRealClockTest, PumpRunsOnCountOrTimeWhicheverComesFirst) {
   }
   EXPECT_GE(Pumps.Allowances.size(), 1u) << "pumped on time";
   ResetMachineForTests();
+}
+
+std::string StepTrace;
+void TransmitStep() {
+  StepTrace += "t";
+}
+void OtherStepWhenDue() {
+  StepTrace += "o";
+}
+void EveryStep() {
+  StepTrace += "e";
+}
+
+TEST_F(CheckpointTest, ATransmitNoteRunsTheTransmitStepAndNoOtherWhenDue) {
+  // Each case: whether a step runs at every checkpoint, the note, what one
+  // checkpoint after quiet ones steps.
+  struct Case {
+    bool Every;
+    void (*Note)();
+    const char* Trace;
+  };
+  const Case cases[] = {
+      {false, NoteTransmitDue, "t"},
+      {false, NoteDeviceDue, "to"},
+      {true, NoteTransmitDue, "toe"},
+      {true, nullptr, "e"},
+  };
+  for (const Case& c : cases) {
+    ResetCheckpoints();
+    SetHostPump(RecordingPump);
+    AddDeviceStepWhenDue(TransmitStep);
+    SetTransmitStep(TransmitStep);
+    AddDeviceStepWhenDue(OtherStepWhenDue);
+    if (c.Every) AddDeviceStep(EveryStep);
+    for (int i = 0; i < 3; ++i) Checkpoint();
+    StepTrace.clear();
+    if (c.Note) c.Note();
+    Checkpoint();
+    EXPECT_EQ(StepTrace, c.Trace) << c.Every << " " << (c.Note == NoteTransmitDue);
+  }
 }
 
 }  // namespace
