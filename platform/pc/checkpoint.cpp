@@ -77,12 +77,13 @@ void DueNow() {
 }
 
 // The next checkpoint that may have something due, as a count: those
-// before it only count.
-void SetQuietRun() {
+// before it only count. deliverable: the flag is set and the 8259 would
+// give a line (the checkpoint has just looked).
+void SetQuietRun(bool deliverable) {
   const int64_t now = CountNow();
   int64_t due = now + 1;
   if (!State.DevicesDue && !State.TransmitDue && !State.EverySteps && !State.InPump &&
-      !(InterruptsEnabled() && MasterPic.Requested())) {
+      !deliverable) {
     if (InterruptHandlerDepth() > 0) {
       // No pump runs inside a handler.
       due += HandlerQuietRun;
@@ -231,13 +232,14 @@ void CheckpointDue() {
   } else if (SincePump() >= State.NextPumpLook && PumpIsDue()) {
     RunPump(0);
   }
-  if (InterruptsEnabled() && MasterPic.Requested()) {
+  bool deliverable = InterruptsEnabled() && MasterPic.Requested();
+  if (deliverable) {
     SetHandlersQuietRun();
-    DeliverInterrupts();
+    deliverable = DeliverInterrupts();
   }
 
   if (State.Progress != progressBefore) State.IdleSince = CountNow();
-  SetQuietRun();
+  SetQuietRun(deliverable);
 }
 
 void CheckpointBeforeHostCall() {

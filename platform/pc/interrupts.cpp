@@ -38,10 +38,11 @@ void SetInterruptVector(uint8_t vector, InterruptHandler handler) {
   State.Vectors[vector] = handler ? handler : DefaultHandler;
 }
 
-void DeliverInterrupts() {
-  for (int delivered = 0; Cpu.Interrupt && delivered < MaxDeliveriesPerCall; ++delivered) {
+bool DeliverInterrupts() {
+  for (int delivered = 0; delivered < MaxDeliveriesPerCall; ++delivered) {
+    if (!Cpu.Interrupt) return false;
     int line = MasterPic.PendingLine();
-    if (line < 0) return;
+    if (line < 0) return false;
     MasterPic.Acknowledge(line);
     ++State.Delivered;
     NoteProgress();
@@ -52,6 +53,7 @@ void DeliverInterrupts() {
     --State.Depth;
     Cpu.Interrupt = true;  // IRET restores the flags of the interrupted code
   }
+  return Cpu.Interrupt && MasterPic.Requested();
 }
 
 int InterruptHandlerDepth() {

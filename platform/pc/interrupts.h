@@ -35,7 +35,9 @@ InterruptHandler GetInterruptVector(uint8_t vector);
 void SetInterruptVector(uint8_t vector, InterruptHandler handler);
 
 // Delivers pending requests if the flag is set (called by Checkpoint).
-void DeliverInterrupts();
+// Returns whether one is still deliverable (the flag set and the 8259
+// giving a line), which only a run that reached its bound leaves.
+bool DeliverInterrupts();
 
 // How many handlers are running now (0 in the main flow), and how many
 // interrupts have been delivered since start (the 1-ms wait watches it).
