@@ -39,10 +39,8 @@ void SetInterruptVector(uint8_t vector, InterruptHandler handler) {
 }
 
 bool DeliverInterrupts() {
-  for (int delivered = 0; delivered < MaxDeliveriesPerCall; ++delivered) {
-    if (!Cpu.Interrupt) return false;
-    int line = MasterPic.PendingLine();
-    if (line < 0) return false;
+  int line = MasterPic.HighestRequest();
+  for (int delivered = 1;; ++delivered) {
     MasterPic.Acknowledge(line);
     ++State.Delivered;
     NoteProgress();
@@ -52,8 +50,10 @@ bool DeliverInterrupts() {
     handler();
     --State.Depth;
     Cpu.Interrupt = true;  // IRET restores the flags of the interrupted code
+    if (delivered == MaxDeliveriesPerCall) return MasterPic.Requested();
+    line = MasterPic.PendingLine();
+    if (line < 0) return false;
   }
-  return Cpu.Interrupt && MasterPic.Requested();
 }
 
 int InterruptHandlerDepth() {
