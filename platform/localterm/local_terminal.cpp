@@ -206,7 +206,7 @@ attr_t LocalTerminal::Attributes(uint8_t attr, short& pair) const {
 
 bool LocalTerminal::ReadInput(SteadyClock::time_point now) {
   bool keysCame = false;
-  if (InputOpen && Term != nullptr) {
+  if (InputOpen && Term != nullptr && HostPumpReadsDue()) {
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     if (poll(&fd, 1, 0) > 0) {
       uint8_t buffer[256];
@@ -395,6 +395,9 @@ bool LocalTerminal::OpenCurses() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // A paint never stops to look for a key (a poll of the terminal every
+  // few lines): the pump reads the keys itself.
+  typeahead(-1);
   leaveok(stdscr, FALSE);
   SetUpColours();
   curs_set(1);

@@ -15,6 +15,11 @@ namespace {
 std::vector<HostAgent*> Agents;
 bool Pumping = false;
 bool Waiting = false;
+bool ReadsDue = true;
+// The clock's millisecond of the last pump that looked for input, and
+// whether the machine has waited on the descriptors since.
+int64_t LastReadsMs = -1;
+bool PolledSinceReads = false;
 // An agent removed while the agents are being pumped leaves a gap that is
 // closed once the round is over, so the round's indices stay valid.
 bool GapsLeft = false;
@@ -68,7 +73,20 @@ bool Idle(int maxBlockMs) {
   }
   // EINTR is a signal noted for the pump: it is acted on below.
   int ready = poll(PollFds.data(), PollFds.size(), static_cast<int>(allowance));
+  PolledSinceReads = true;
   return ready != 0 || nearest >= 0;
+}
+
+void NoteReadsDue() {
+  if (ClockIsVirtual()) {
+    ReadsDue = true;
+    return;
+  }
+  int64_t nowMs = ClockMillis();
+  ReadsDue = PolledSinceReads || nowMs != LastReadsMs;
+  if (!ReadsDue) return;
+  LastReadsMs = nowMs;
+  PolledSinceReads = false;
 }
 
 }  // namespace
@@ -102,8 +120,10 @@ bool HostPump(int maxBlockMs) {
   if (Pumping) return false;
   Pumping = true;
   Waiting = maxBlockMs > 0;
+  NoteReadsDue();
   bool did = PumpAgents();
   if (!did && maxBlockMs > 0 && Idle(maxBlockMs)) {
+    NoteReadsDue();
     // Whatever woke the wait, a caller's byte is served first: when a
     // caller's agent has work, the sysop's (the local screen and keyboard)
     // wait for the next pump, a few hundred microseconds at most, so the
@@ -113,6 +133,7 @@ bool HostPump(int maxBlockMs) {
   }
   Pumping = false;
   Waiting = false;
+  ReadsDue = true;
   if (GapsLeft) {
     Agents.erase(std::remove(Agents.begin(), Agents.end(), nullptr), Agents.end());
     GapsLeft = false;
@@ -139,6 +160,10 @@ int64_t HostTransmitHeldUntilMs() {
     if (agent) earliest = EarlierDeadline(earliest, agent->TransmitHeldUntilMs());
   }
   return earliest;
+}
+
+bool HostPumpReadsDue() {
+  return ReadsDue;
 }
 
 bool HostPumpWaiting() {

@@ -54,6 +54,14 @@ bool HostPumpBusy();
 // (given to SetTransmitHeldUntil); -1 for none.
 int64_t HostTransmitHeldUntilMs();
 
+// Whether the agents look for input (read a socket, poll a terminal) in
+// this pump. A busy machine pumps every few hundred microseconds, and a read
+// that finds nothing is a call for nothing: on the real clock the machine's
+// pumps look once a millisecond, and at once after a wait on the
+// descriptors (which a byte, a key or a hang-up ends). Always true on the
+// virtual clock, whose waits poll nothing, and outside the machine's pump.
+bool HostPumpReadsDue();
+
 // True inside a pump that may block: the machine has nothing to do but wait
 // (for a key, a caller's byte, a deadline), so output held back goes now.
 bool HostPumpWaiting();

@@ -199,7 +199,7 @@ bool ModemLine::Pump(bool waiting) {
     EndLine("the door hung up (ATH)");
     moved = true;
   }
-  if (!Ended && Live && ReadSome()) moved = true;
+  if (!Ended && Live && HostPumpReadsDue() && ReadSome()) moved = true;
   if (!Ended && !Output.Empty() &&
       (waiting || Output.Size() >= WriteBatch || nowMs - WirePendingSinceMs >= WriteDelayMs) &&
       WriteWaiting())
