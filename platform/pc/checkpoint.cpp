@@ -44,6 +44,7 @@ struct CheckpointState {
   // runs it alone, since no other step has been noted due.
   DeviceStepProc Transmit = nullptr;
   bool TransmitDue = false;
+  DeviceWorkProc WorkAfterPump = nullptr;
   uint64_t Progress = 0;
   // The checkpoint count at which Checkpoints.Left reaches 0: the count now
   // is Horizon - Left, so a checkpoint that only counts down is counted.
@@ -119,7 +120,7 @@ bool RunPump(int maxBlockMs) {
   State.PumpedAt = CountNow();
   State.NextPumpLook = ClockReadEveryCheckpoints;
   // The host's lines may have something new for their devices.
-  State.DevicesDue = true;
+  if (!State.WorkAfterPump || State.WorkAfterPump()) State.DevicesDue = true;
   if (!ClockIsVirtual()) State.LastPump = RealClock::now();
   if (happened) NoteProgress();
   return true;
@@ -177,6 +178,10 @@ void AddDeviceStepWhenDue(DeviceStepProc step) {
 
 void SetTransmitStep(DeviceStepProc step) {
   State.Transmit = step;
+}
+
+void SetDeviceWorkAfterPump(DeviceWorkProc work) {
+  State.WorkAfterPump = work;
 }
 
 void NoteTransmitDue() {
