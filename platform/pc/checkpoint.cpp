@@ -44,6 +44,7 @@ struct CheckpointState {
   // runs it alone, since no other step has been noted due.
   DeviceStepProc Transmit = nullptr;
   bool TransmitDue = false;
+  DeviceWorkProc WorkAfterPump = nullptr;
   uint64_t Progress = 0;
   // The checkpoint count at which Checkpoints.Left reaches 0: the count now
   // is Horizon - Left, so a checkpoint that only counts down is counted.
@@ -77,12 +78,13 @@ void DueNow() {
 }
 
 // The next checkpoint that may have something due, as a count: those
-// before it only count.
-void SetQuietRun() {
+// before it only count. deliverable: the flag is set and the 8259 would
+// give a line (the checkpoint has just looked).
+void SetQuietRun(bool deliverable) {
   const int64_t now = CountNow();
   int64_t due = now + 1;
   if (!State.DevicesDue && !State.TransmitDue && !State.EverySteps && !State.InPump &&
-      !(InterruptsEnabled() && MasterPic.Requested())) {
+      !deliverable) {
     if (InterruptHandlerDepth() > 0) {
       // No pump runs inside a handler.
       due += HandlerQuietRun;
@@ -118,7 +120,7 @@ bool RunPump(int maxBlockMs) {
   State.PumpedAt = CountNow();
   State.NextPumpLook = ClockReadEveryCheckpoints;
   // The host's lines may have something new for their devices.
-  State.DevicesDue = true;
+  if (!State.WorkAfterPump || State.WorkAfterPump()) State.DevicesDue = true;
   if (!ClockIsVirtual()) State.LastPump = RealClock::now();
   if (happened) NoteProgress();
   return true;
@@ -178,6 +180,10 @@ void SetTransmitStep(DeviceStepProc step) {
   State.Transmit = step;
 }
 
+void SetDeviceWorkAfterPump(DeviceWorkProc work) {
+  State.WorkAfterPump = work;
+}
+
 void NoteTransmitDue() {
   if (State.Transmit)
     State.TransmitDue = true;
@@ -231,13 +237,14 @@ void CheckpointDue() {
   } else if (SincePump() >= State.NextPumpLook && PumpIsDue()) {
     RunPump(0);
   }
-  if (InterruptsEnabled() && MasterPic.Requested()) {
+  bool deliverable = InterruptsEnabled() && MasterPic.Requested();
+  if (deliverable) {
     SetHandlersQuietRun();
-    DeliverInterrupts();
+    deliverable = DeliverInterrupts();
   }
 
   if (State.Progress != progressBefore) State.IdleSince = CountNow();
-  SetQuietRun();
+  SetQuietRun(deliverable);
 }
 
 void CheckpointBeforeHostCall() {

@@ -26,8 +26,8 @@ void AddDeviceStep(DeviceStepProc step);
 // A device that knows when it has work (the UARTs, the machine's stop)
 // registers here instead: its step runs only at a checkpoint after
 // NoteDeviceDue, and after every host pump (the host's lines may have
-// changed). A step that leaves work undone notes itself due again. So a
-// checkpoint with nothing to do steps nothing.
+// changed; but see SetDeviceWorkAfterPump). A step that leaves work undone
+// notes itself due again. So a checkpoint with nothing to do steps nothing.
 void AddDeviceStepWhenDue(DeviceStepProc step);
 void NoteDeviceDue();
 // One of the steps above moves a byte written for the line (the UARTs'):
@@ -36,6 +36,12 @@ void NoteDeviceDue();
 // NoteDeviceDue.
 void SetTransmitStep(DeviceStepProc step);
 void NoteTransmitDue();
+// Whether the host's lines gave the devices work in a pump (the UARTs
+// answer from the changes their lines tell). With one set, a pump makes the
+// steps due only when it answers true; a step that is set due another way
+// (a note of its own, as the machine's stop makes) runs as before.
+using DeviceWorkProc = bool (*)();
+void SetDeviceWorkAfterPump(DeviceWorkProc work);
 // An interrupt may have become deliverable (a request latched, the mask or
 // the in-service bits changed, the interrupt flag set): the next
 // checkpoint looks, if the 8259 would now give a line with the flag set.

@@ -38,10 +38,9 @@ void SetInterruptVector(uint8_t vector, InterruptHandler handler) {
   State.Vectors[vector] = handler ? handler : DefaultHandler;
 }
 
-void DeliverInterrupts() {
-  for (int delivered = 0; Cpu.Interrupt && delivered < MaxDeliveriesPerCall; ++delivered) {
-    int line = MasterPic.PendingLine();
-    if (line < 0) return;
+bool DeliverInterrupts() {
+  int line = MasterPic.HighestRequest();
+  for (int delivered = 1;; ++delivered) {
     MasterPic.Acknowledge(line);
     ++State.Delivered;
     NoteProgress();
@@ -51,6 +50,9 @@ void DeliverInterrupts() {
     handler();
     --State.Depth;
     Cpu.Interrupt = true;  // IRET restores the flags of the interrupted code
+    if (delivered == MaxDeliveriesPerCall) return MasterPic.Requested();
+    line = MasterPic.PendingLine();
+    if (line < 0) return false;
   }
 }
 

@@ -34,8 +34,10 @@ inline bool InterruptsEnabled() {
 InterruptHandler GetInterruptVector(uint8_t vector);
 void SetInterruptVector(uint8_t vector, InterruptHandler handler);
 
-// Delivers pending requests if the flag is set (called by Checkpoint).
-void DeliverInterrupts();
+// Delivers pending requests (called by Checkpoint with the flag set and a
+// request the 8259 gives). Returns whether one is still deliverable, which
+// only a run that reached its bound leaves.
+bool DeliverInterrupts();
 
 // How many handlers are running now (0 in the main flow), and how many
 // interrupts have been delivered since start (the 1-ms wait watches it).

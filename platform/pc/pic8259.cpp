@@ -52,7 +52,7 @@ void Pic8259::SetLine(int line, bool high) {
 
 int Pic8259::PendingLine() const {
   // Line 0 has the highest priority: the lowest bit of the requests.
-  return Requested() ? __builtin_ctz(Irr & ~Imr & 0xFFu) : -1;
+  return Requested() ? HighestRequest() : -1;
 }
 
 void Pic8259::Acknowledge(int line) {

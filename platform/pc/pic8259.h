@@ -27,6 +27,8 @@ struct Pic8259 {
     const unsigned inService = Isr;
     return ready != 0 && (ready & ((inService & -inService) - 1u)) != 0;
   }
+  // The line PendingLine gives, when Requested.
+  int HighestRequest() const { return __builtin_ctz(Irr & ~unsigned(Imr) & 0xFFu); }
   // The CPU acknowledges line n: IRR bit to ISR.
   void Acknowledge(int line);
   void Reset();

@@ -159,6 +159,15 @@ int StepUart(Uart8250& uart) {
   return notes;
 }
 
+// After a host pump: a step of the UARTs would find work (a line that told
+// a change, or one that cannot tell).
+bool AnyUartHasWork() {
+  for (int i = 0; i < SteppedCount; ++i) {
+    if (Stepped[i]->HasWork()) return true;
+  }
+  return false;
+}
+
 // Runs only at a checkpoint where a UART was noted due: a register write,
 // a host pump, or a step before that left work undone.
 void StepComUarts() {
@@ -408,6 +417,7 @@ void AttachUartLine(int com, UartLine* line) {
   if (line && !StepRegistered) {
     AddDeviceStepWhenDue(StepComUarts);
     SetTransmitStep(StepComUarts);
+    SetDeviceWorkAfterPump(AnyUartHasWork);
     StepRegistered = true;
   }
 }

@@ -196,4 +196,24 @@ TEST_F(CheckpointTest, ATransmitNoteRunsTheTransmitStepAndNoOtherWhenDue) {
   }
 }
 
+TEST_F(CheckpointTest, APumpMakesTheStepsDueOnlyWhenTheDevicesFoundWork) {
+  static bool work = false;
+  for (bool found : {false, true}) {
+    ResetCheckpoints();
+    SetHostPump(RecordingPump);
+    AddDeviceStepWhenDue(OtherStepWhenDue);
+    SetDeviceWorkAfterPump([] { return work; });
+    work = found;
+    Pumps.Busy = true;
+    for (int i = 0; i < 3; ++i) Checkpoint();
+    StepTrace.clear();
+    for (int i = 0; i < 64 * 4; ++i) Checkpoint();
+    EXPECT_EQ(StepTrace, found ? "oooo" : "") << found;
+    StepTrace.clear();
+    NoteDeviceDue();
+    Checkpoint();
+    EXPECT_EQ(StepTrace, "o") << "a note still steps: " << found;
+  }
+}
+
 }  // namespace

@@ -1,9 +1,8 @@
 // The real clock's time of day from CLOCK_REALTIME_COARSE.
 #include "platform/host/core/wall_clock.h"
 
-#include <time.h>
-
 #include <cstdint>
+#include <ctime>
 
 #include "platform/pc/clock.h"
 
