@@ -408,6 +408,10 @@ bool LocalTerminal::OpenCurses() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &action, &SavedResizeAction);
   ResizeHandled = true;
+  // Until its first endwin curses writes at every cursor move, some twenty
+  // writes a frame; after one, the refresh that comes back from it and
+  // every refresh after write a frame at once. Nothing is drawn yet.
+  endwin();
   clear();
   return true;
 }
