@@ -44,7 +44,7 @@ struct CheckpointState {
   // runs it alone, since no other step has been noted due.
   DeviceStepProc Transmit = nullptr;
   bool TransmitDue = false;
-  DeviceWorkProc WorkAfterPump = nullptr;
+  DeviceWorkProc WorkAfterPump = nullptr;  // the devices' answer after a pump
   uint64_t Progress = 0;
   // The checkpoint count at which Checkpoints.Left reaches 0: the count now
   // is Horizon - Left, so a checkpoint that only counts down is counted.

@@ -122,6 +122,15 @@ void ReceiveIntoRbr(Uart8250& uart, uint8_t byte, uint8_t status) {
   uart.Lsr |= DataReady | (status & ReceiveErrorBits);
 }
 
+// The request line after a change of Request.
+[[gnu::always_inline]] inline void DriveRequestLine(Uart8250& uart) {
+  // Two UARTs wired to one request line drive it together. The 8259 is
+  // told only a change of the line's level (telling it the same level does
+  // nothing there).
+  const bool level = uart.Request || (uart.Partner && uart.Partner->Request);
+  if (level != ((MasterPic.Lines >> uart.Irq & 1) != 0)) MasterPic.SetLine(uart.Irq, level);
+}
+
 // IIR and the request line from the registers; the 8259 is told a change of
 // the line's level. Inline in a step, out of line (Update) elsewhere.
 [[gnu::always_inline]] inline void Recompute(Uart8250& uart) {
@@ -138,12 +147,7 @@ void ReceiveIntoRbr(Uart8250& uart, uint8_t byte, uint8_t status) {
   // Observed PC wiring, not the chip: OUT2 gates the UART's interrupt
   // output onto the bus, so without it no request reaches the 8259.
   uart.Request = (uart.Mcr & McrOut2) && uart.Iir != IirNone;
-
-  // Two UARTs wired to one request line drive it together. The 8259 is
-  // told only a change of the line's level (telling it the same level does
-  // nothing there).
-  const bool level = uart.Request || (uart.Partner && uart.Partner->Request);
-  if (level != ((MasterPic.Lines >> uart.Irq & 1) != 0)) MasterPic.SetLine(uart.Irq, level);
+  DriveRequestLine(uart);
 }
 
 // What stepping the UARTs leaves for the checkpoint to note, as bits.
@@ -232,10 +236,14 @@ Uart8250* UartBlocks[UartBlockCount] = {};
 }
 
 // Only a read that reports THR empty clears it: a driver that finds
-// received data first must still see THR empty on its next look.
+// received data first must still see THR empty on its next look. IIR is
+// current after every access and step, so its report says no line status
+// or received data cause is there: only a modem status one can follow.
 [[gnu::noinline]] uint8_t Uart8250::ReadThrEmptyCause() {
   ThrEmptyPending = false;
-  Recompute(*this);
+  Iir = (Ier & IerModem) && (Msr & MsrDeltas) ? IirModemStatus : IirNone;
+  Request = (Mcr & McrOut2) && Iir != IirNone;
+  DriveRequestLine(*this);
   return IirThrEmpty;
 }
 
