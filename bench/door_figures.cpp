@@ -15,19 +15,11 @@
 #include <random>
 
 #include "bench/support/door_nodes.h"
+#include "bench/support/table_row.h"
 
 namespace {
 
 using namespace nodes;
-
-// One line of bench/run's table.
-void Row(const std::string& setup, const std::string& figure, const std::string& value,
-         const std::string& reference, const std::string& ratio, const std::string& goal,
-         const char* verdict) {
-  std::printf("ROW\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", setup.c_str(), figure.c_str(), value.c_str(),
-              reference.c_str(), ratio.c_str(), goal.c_str(), verdict);
-  std::fflush(stdout);
-}
 
 const char* Verdict(bool met) {
   return met ? "met" : "MISSED";

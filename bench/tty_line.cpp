@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "bench/support/door_nodes.h"
+#include "bench/support/table_row.h"
 
 namespace {
 
@@ -22,14 +23,6 @@ constexpr int FastKeys = 24;
 constexpr double WakesGoal = 0.25;
 constexpr double CpuGoal = 2.0;
 constexpr double ShareGoal = 0.99;
-
-void Row(const std::string& setup, const std::string& figure, const std::string& value,
-         const std::string& reference, const std::string& ratio, const std::string& goal,
-         const char* verdict) {
-  std::printf("ROW\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", setup.c_str(), figure.c_str(), value.c_str(),
-              reference.c_str(), ratio.c_str(), goal.c_str(), verdict);
-  std::fflush(stdout);
-}
 
 std::string Fmt(const char* f, double a) {
   char b[160];
