@@ -1,12 +1,8 @@
-// What a checkpoint costs the door: the door makes many per byte it sends;
-// and its reading of the time of day, about two per byte.
+// What a checkpoint costs the door: the door makes many per byte it sends.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/com1_service.h"
-#include "platform/dos/system.h"
-#include "platform/host/core/wall_clock.h"
 #include "platform/pc/checkpoint.h"
-#include "platform/pc/clock.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/io_bus.h"
 #include "platform/pc/machine_reset.h"
@@ -41,22 +37,6 @@ void BM_IdleCheckpoint(benchmark::State& state) {
   ResetMachineForTests();
 }
 BENCHMARK(BM_IdleCheckpoint);
-
-// The door's time of day on the real clock (a DOS call: a checkpoint and
-// the clock's reading), from the standard library's precise clock (0) and
-// from the kernel's coarse clock the machine uses (1).
-void BM_TimeOfDayRead(benchmark::State& state) {
-  ResetMachineForTests();
-  SetHostPump(QuietPump);
-  if (state.range(0) == 1) UseCoarseWallClock();
-  for (auto _ : state) {
-    NoteProgress();
-    benchmark::DoNotOptimize(DosGetTime());
-  }
-  SetWallClock(nullptr, 0);
-  ResetMachineForTests();
-}
-BENCHMARK(BM_TimeOfDayRead)->Arg(0)->Arg(1);
 
 int Sent = 0;
 void TransmitHandler() {

@@ -29,7 +29,6 @@
 #include "platform/host/core/machine_stop.h"
 #include "platform/host/core/signals.h"
 #include "platform/host/core/sysop_log_file.h"
-#include "platform/host/core/wall_clock.h"
 #include "platform/host/drop_file_option.h"
 #include "platform/host/line_kinds.h"
 #include "platform/host/machine_options.h"
@@ -107,10 +106,7 @@ void ShutDownAtExit() {
 }
 
 void StartClock(const MachineOptions& o) {
-  if (!o.VirtualClock) {
-    UseCoarseWallClock();
-    return;
-  }
+  if (!o.VirtualClock) return;
   std::time_t t = std::time(nullptr);
   std::tm local = {};
   localtime_r(&t, &local);

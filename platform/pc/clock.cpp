@@ -1,6 +1,5 @@
 #include "platform/pc/clock.h"
 
-#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -21,17 +20,6 @@ struct ClockState {
 };
 
 ClockState State;
-
-int64_t StandardWallMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-// Not part of State: the machine sets it once, and a reset of the clock for
-// a test keeps it.
-WallClockProc WallMs = StandardWallMs;
-int64_t WallLagMs = 0;
 
 ClockReading ReadingOf(std::chrono::sys_days day, int64_t msOfDay) {
   std::chrono::year_month_day date{day};
@@ -58,8 +46,8 @@ ClockReading ReadingOf(std::chrono::sys_days day, int64_t msOfDay) {
 }
 
 [[gnu::noinline]] ClockReading RealNow() {
-  int64_t ms = WallMs();
-  std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  auto now = std::chrono::system_clock::now();
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   // The door reads the time of day in tight loops; the local breakdown
   // changes only with the second, so it is worked out once a second.
   static std::time_t cachedSeconds = -1;
@@ -68,6 +56,7 @@ ClockReading ReadingOf(std::chrono::sys_days day, int64_t msOfDay) {
     localtime_r(&seconds, &local);
     cachedSeconds = seconds;
   }
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
   ClockReading r{};
   r.Year = local.tm_year + 1900;
   r.Month = local.tm_mon + 1;
@@ -126,13 +115,10 @@ void ClockAdvance(int64_t ms) {
 
 int64_t ClockMsToNextSecond() {
   if (State.Virtual) return 1000 - (State.VirtualStartMsOfDay + State.VirtualMs) % 1000;
-  // A reading that lags shows the new second only once its lag has passed.
-  return 1000 - WallMs() % 1000 + WallLagMs + 1;
-}
-
-void SetWallClock(WallClockProc read, int64_t lagMs) {
-  WallMs = read ? read : StandardWallMs;
-  WallLagMs = read ? std::max<int64_t>(lagMs, 0) : 0;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count();
+  return 1000 - ms % 1000 + 1;
 }
 
 ClockReading ClockNow() {

@@ -33,13 +33,6 @@ void ClockAdvance(int64_t ms);
 // real clock a millisecond past it).
 int64_t ClockMsToNextSecond();
 
-// Where the real clock reads the time of day: milliseconds since the epoch,
-// at most lagMs behind the true time. The machine hands down a cheaper
-// reading than the standard library's (the door reads the time of day about
-// twice for every byte it sends); nullptr puts the standard one back.
-using WallClockProc = int64_t (*)();
-void SetWallClock(WallClockProc read, int64_t lagMs);
-
 // The local date and time of day now.
 ClockReading ClockNow();
 

@@ -14,7 +14,6 @@
 #include "platform/host/core/host_pump.h"
 #include "platform/host/core/machine_stop.h"
 #include "platform/host/core/signals.h"
-#include "platform/host/core/wall_clock.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine_reset.h"
@@ -225,23 +224,13 @@ TEST_F(PumpTest, RealClockIdleEndsAsTheNextSecondOfTheDayBegins) {
                .count() %
            1000;
   };
-  // The door's time of day from the precise clock, then from the coarse
-  // one, which lags the true time by up to a kernel tick: either way the
-  // door's own reading has moved on when the wait ends.
-  for (bool coarse : {false, true}) {
-    SCOPED_TRACE(coarse ? "coarse clock" : "precise clock");
-    if (coarse) UseCoarseWallClock();
-    std::this_thread::sleep_for(std::chrono::milliseconds((1500 - msIntoSecond()) % 1000));
-    auto start = std::chrono::steady_clock::now();
-    auto startSecond = second();
-    ClockReading before = ClockNow();
-    HostPump(2500);
-    EXPECT_GT(second(), startSecond) << "woke before the second began";
-    EXPECT_NE(ClockNow().Second, before.Second) << "woke before the door's second began";
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900))
-        << "slept past the second's beginning";
-  }
-  SetWallClock(nullptr, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds((1500 - msIntoSecond()) % 1000));
+  auto start = std::chrono::steady_clock::now();
+  auto startSecond = second();
+  HostPump(2500);
+  EXPECT_GT(second(), startSecond) << "woke before the second began";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900))
+      << "slept past the second's beginning";
   RemoveHostAgent(&agent);
   close(fds[0]);
   close(fds[1]);
