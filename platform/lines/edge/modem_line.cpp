@@ -73,7 +73,9 @@ void ModemLine::Send(uint8_t byte) {
     CaptureByte(byte);
     return;
   }
-  SendTheLongWay(byte, nowMs);
+  // An escape, a command or a byte the codings change: rare, and the
+  // modem's guard times are judged on it, so the clock is read afresh.
+  SendTheLongWay(byte, ClockMillis());
 }
 
 void ModemLine::SendTheLongWay(uint8_t byte, int64_t nowMs) {
