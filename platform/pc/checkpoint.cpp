@@ -33,17 +33,20 @@ struct DeviceStep {
   bool WhenDue;  // runs only while a device has noted itself due
 };
 
+// What the next checkpoint has to do besides counting, as bits of one
+// word, so that "nothing" is one test.
+constexpr uint8_t DueDevices = 1;   // the steps that run when due
+constexpr uint8_t DueTransmit = 2;  // the transmit step alone (a byte written to THR)
+constexpr uint8_t EverySteps = 4;   // a step that runs at every checkpoint is registered
+constexpr uint8_t InPump = 8;       // the host pump runs: steps and handlers wait
+
 struct CheckpointState {
   HostPumpProc Pump = nullptr;
   HostSendProc Send = nullptr;
   DeviceStep Steps[MaxDeviceSteps] = {};
   int StepCount = 0;
-  bool EverySteps = false;  // a step that runs at every checkpoint is registered
-  bool DevicesDue = true;
-  // Only the transmit step is due (a byte written to THR): the checkpoint
-  // runs it alone, since no other step has been noted due.
+  uint8_t Due = DueDevices;
   DeviceStepProc Transmit = nullptr;
-  bool TransmitDue = false;
   DeviceWorkProc WorkAfterPump = nullptr;  // the devices' answer after a pump
   uint64_t Progress = 0;
   // The checkpoint count at which Checkpoints.Left reaches 0: the count now
@@ -58,7 +61,6 @@ struct CheckpointState {
   // the virtual clock, the next clock read on the real one.
   int NextPumpLook = ClockReadEveryCheckpoints;
   RealClock::time_point LastPump{};
-  bool InPump = false;
 };
 
 CheckpointState State;
@@ -83,8 +85,7 @@ void DueNow() {
 void SetQuietRun(bool deliverable) {
   const int64_t now = CountNow();
   int64_t due = now + 1;
-  if (!State.DevicesDue && !State.TransmitDue && !State.EverySteps && !State.InPump &&
-      !deliverable) {
+  if (State.Due == 0 && !deliverable) {
     if (InterruptHandlerDepth() > 0) {
       // No pump runs inside a handler.
       due += HandlerQuietRun;
@@ -103,24 +104,24 @@ void SetQuietRun(bool deliverable) {
 // request it lets through, and no pump runs inside them; so only a device
 // can be due.
 void SetHandlersQuietRun() {
-  const int quiet = State.DevicesDue || State.TransmitDue || State.EverySteps ? 0 : HandlerQuietRun;
+  const int quiet = State.Due ? 0 : HandlerQuietRun;
   State.Horizon = CountNow() + 1 + quiet;
   Checkpoints.Left = 1 + quiet;
 }
 
 bool RunPump(int maxBlockMs) {
-  if (!State.Pump || State.InPump || InterruptHandlerDepth() > 0) return false;
+  if (!State.Pump || (State.Due & InPump) || InterruptHandlerDepth() > 0) return false;
   DueNow();
   const int64_t before = CountNow();
-  State.InPump = true;
+  State.Due |= InPump;
   bool happened = State.Pump(maxBlockMs);
-  State.InPump = false;
+  State.Due &= uint8_t(~InPump);
   // The pump's own checkpoints are no part of the idle run.
   State.IdleSince += CountNow() - before;
   State.PumpedAt = CountNow();
   State.NextPumpLook = ClockReadEveryCheckpoints;
   // The host's lines may have something new for their devices.
-  if (!State.WorkAfterPump || State.WorkAfterPump()) State.DevicesDue = true;
+  if (!State.WorkAfterPump || State.WorkAfterPump()) State.Due |= DueDevices;
   if (!ClockIsVirtual()) State.LastPump = RealClock::now();
   if (happened) NoteProgress();
   return true;
@@ -140,9 +141,8 @@ bool PumpIsDue() {
 
 void StepDevices() {
   // A due transmit step is one of the steps that run when due.
-  const bool due = State.DevicesDue || State.TransmitDue;
-  State.DevicesDue = false;
-  State.TransmitDue = false;
+  const bool due = (State.Due & (DueDevices | DueTransmit)) != 0;
+  State.Due &= uint8_t(~(DueDevices | DueTransmit));
   for (int i = 0; i < State.StepCount; ++i) {
     if (due || !State.Steps[i].WhenDue) State.Steps[i].Proc();
   }
@@ -154,7 +154,7 @@ void AddStep(DeviceStepProc step, bool whenDue) {
     if (State.Steps[i].Proc == step) return;
   }
   State.Steps[State.StepCount++] = {step, whenDue};
-  if (!whenDue) State.EverySteps = true;
+  if (!whenDue) State.Due |= EverySteps;
   NoteDeviceDue();
 }
 
@@ -185,26 +185,22 @@ void SetDeviceWorkAfterPump(DeviceWorkProc work) {
 }
 
 void NoteTransmitDue() {
-  if (State.Transmit)
-    State.TransmitDue = true;
-  else
-    State.DevicesDue = true;
+  State.Due |= State.Transmit ? DueTransmit : DueDevices;
   DueNow();
 }
 
 void NoteDeviceDue() {
-  State.DevicesDue = true;
+  State.Due |= DueDevices;
   DueNow();
 }
 
-void NoteInterruptMayBeDue() {
+void NoteInterruptInQuietRun() {
   // Only a request the 8259 would give now, with the flag set, gives the
   // next checkpoint something to deliver; any other change (an EOI with
   // nothing behind it, the flag set with no request) leaves the quiet run
   // as it was, and a request the flag holds back is looked for when the
-  // flag is set. A checkpoint already due (a request raised by a step)
-  // looks anyway.
-  if (Checkpoints.Left > 0 && InterruptsEnabled() && MasterPic.Requested()) DueNow();
+  // flag is set.
+  if (InterruptsEnabled() && MasterPic.Requested()) DueNow();
 }
 
 CheckpointCounter Checkpoints;
@@ -212,16 +208,17 @@ CheckpointCounter Checkpoints;
 void CheckpointDue() {
   // The count includes this checkpoint; those after it count from here.
   DueNow();
-  // The host's own work may touch the machine; the lines it is serving must
-  // not be stepped, nor the door's handlers run, from inside it.
-  if (State.InPump) return;
   uint64_t progressBefore = State.Progress;
-
-  if (State.DevicesDue || State.EverySteps) {
-    StepDevices();
-  } else if (State.TransmitDue) {
-    State.TransmitDue = false;
-    State.Transmit();
+  if (const uint8_t due = State.Due) {
+    // The host's own work may touch the machine; the lines it is serving
+    // must not be stepped, nor the door's handlers run, from inside it.
+    if (due & InPump) return;
+    if (due & (DueDevices | EverySteps)) {
+      StepDevices();
+    } else if (due & DueTransmit) {
+      State.Due = uint8_t(due & ~DueTransmit);
+      State.Transmit();
+    }
   }
 
   // The idle run before this checkpoint.
@@ -250,7 +247,7 @@ void CheckpointDue() {
 void CheckpointBeforeHostCall() {
   Checkpoint();
   State.IdleSince = CountNow();
-  if (State.Send && !State.InPump && InterruptHandlerDepth() == 0) {
+  if (State.Send && !(State.Due & InPump) && InterruptHandlerDepth() == 0) {
     State.Send();
     NoteDeviceDue();  // a write may have found the caller gone
   }

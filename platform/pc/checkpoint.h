@@ -42,11 +42,6 @@ void NoteTransmitDue();
 // (a note of its own, as the machine's stop makes) runs as before.
 using DeviceWorkProc = bool (*)();
 void SetDeviceWorkAfterPump(DeviceWorkProc work);
-// An interrupt may have become deliverable (a request latched, the mask or
-// the in-service bits changed, the interrupt flag set): the next
-// checkpoint looks, if the 8259 would now give a line with the flag set.
-void NoteInterruptMayBeDue();
-
 // The checkpoint's own state that every call touches: how many checkpoints
 // from now the next one may have something due (a device step, a host pump,
 // the idle run's end, an interrupt). Until then a checkpoint only counts
@@ -57,6 +52,15 @@ struct CheckpointCounter {
   int Left = 0;
 };
 extern CheckpointCounter Checkpoints;
+
+// An interrupt may have become deliverable (a request latched, the mask or
+// the in-service bits changed, the interrupt flag set): the next
+// checkpoint looks, if the 8259 would now give a line with the flag set. A
+// checkpoint already due (a request raised by a step) looks anyway.
+void NoteInterruptInQuietRun();
+inline void NoteInterruptMayBeDue() {
+  if (Checkpoints.Left > 0) NoteInterruptInQuietRun();
+}
 // The checkpoint with something (maybe) due.
 void CheckpointDue();
 

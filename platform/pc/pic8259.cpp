@@ -40,14 +40,10 @@ void Pic8259::Write(uint16_t port, uint8_t value) {
 void Pic8259::SetLine(int line, bool high) {
   if (line < 0 || line > 7) return;
   const auto bit = static_cast<uint8_t>(1u << line);
-  if (high && !(Lines & bit)) {
-    Irr |= bit;
-    NoteInterruptMayBeDue();
-  }
-  if (high)
-    Lines |= bit;
-  else
-    Lines &= ~bit;
+  if (!high)
+    Lower(bit);
+  else if (!(Lines & bit))
+    Raise(bit);
 }
 
 int Pic8259::PendingLine() const {

@@ -4,6 +4,8 @@
 // 20h that clears the highest in-service bit and is ignored when none is.
 #include <cstdint>
 
+#include "platform/pc/checkpoint.h"
+
 struct Pic8259 {
   uint8_t Imr = 0xB8;  // BIOS start state: lines 3, 4, 5 and 7 masked
   uint8_t Irr = 0;
@@ -15,6 +17,13 @@ struct Pic8259 {
   void Write(uint16_t port, uint8_t value);
   // A device drives request line n high or low; a rising edge latches IRR.
   void SetLine(int line, bool high);
+  // The same for a line given as its bit, whose level changes.
+  void Raise(uint8_t bit) {
+    Irr |= bit;
+    Lines |= bit;
+    NoteInterruptMayBeDue();
+  }
+  void Lower(uint8_t bit) { Lines &= uint8_t(~bit); }
   // The highest-priority request that may be delivered now (not masked, and
   // above every line in service), or -1.
   int PendingLine() const;

@@ -56,8 +56,14 @@ bool StepRegistered = false;
 // The UARTs with a line, in COM order: the only ones a step has work for.
 Uart8250* Stepped[4] = {};
 int SteppedCount = 0;
+// The UART whose THR was written since the last step: the transmit step
+// steps it alone. Any other UART with work has noted the devices due (a
+// register write, a step that left work, a pump that found some), and such
+// a checkpoint steps them all.
+Uart8250* Transmitting = nullptr;
 
 void ListSteppedUarts() {
+  Transmitting = nullptr;
   SteppedCount = 0;
   for (Uart8250& uart : ComUarts) {
     if (uart.Line) Stepped[SteppedCount++] = &uart;
@@ -128,7 +134,12 @@ void ReceiveIntoRbr(Uart8250& uart, uint8_t byte, uint8_t status) {
   // told only a change of the line's level (telling it the same level does
   // nothing there).
   const bool level = uart.Request || (uart.Partner && uart.Partner->Request);
-  if (level != ((MasterPic.Lines >> uart.Irq & 1) != 0)) MasterPic.SetLine(uart.Irq, level);
+  const auto bit = uint8_t(1u << uart.Irq);
+  if (level == ((MasterPic.Lines & bit) != 0)) return;
+  if (level)
+    MasterPic.Raise(bit);
+  else
+    MasterPic.Lower(bit);
 }
 
 // IIR and the request line from the registers; the 8259 is told a change of
@@ -155,12 +166,125 @@ constexpr int StepMoved = 1;      // a byte moved or the modem inputs changed
 constexpr int StepHeldByte = 2;   // a received byte waits its turn for RBR
 constexpr int StepUnsettled = 4;  // work is left for the next step
 
-int StepUart(Uart8250& uart) {
-  if (!uart.HasWork()) return 0;
-  int notes = uart.Step() ? StepMoved : 0;
+// What a step's look at the line's side found.
+constexpr int FoundMoved = 1;    // a byte into RBR, or the modem inputs changed
+constexpr int FoundTook = 2;     // a byte reached RBR
+constexpr int FoundWaiting = 4;  // the line holds a byte not yet taken
+
+}  // namespace
+
+// The line's side of a step: a received byte into RBR when RBR is free and
+// its gap has passed, and the modem inputs. Out of the transmit path.
+[[gnu::noinline]] int Uart8250::StepReceive(bool rbrFree) {
+  int found = 0;
+  if (!InLoopback(*this) && Line) {
+    if (rbrFree) {
+      uint8_t byte = 0;
+      if (ReceiveGap < ReceiveGapSteps) ++ReceiveGap;
+      if (ReceiveGap >= ReceiveGapSteps && Line->Receive(byte)) {
+        ReceiveIntoRbr(*this, byte, Line->ReceiveStatus());
+        ReceiveGap = 0;
+        found |= FoundMoved | FoundTook;
+      } else if (Line->ReceiveWaiting()) {
+        found |= FoundWaiting;
+        HeldForRbr = true;
+      }
+    } else if (Line->ReceiveWaiting()) {
+      found |= FoundWaiting;
+    }
+  }
+  if (FollowModemInputs(*this)) found |= FoundMoved;
+  return found;
+}
+
+namespace {
+
+// No transmit shift register is modelled: the line takes the byte whole,
+// so THR and the transmitter empty together.
+void ThrTaken(Uart8250& uart) {
+  uart.ThrFull = false;
+  uart.ThrEmptyPending = true;
+  uart.Lsr |= ThrEmpty | TxEmpty;
+}
+
+// The next byte's character time is far longer than the service of the one
+// before: no byte arrives while an interrupt handler runs. Without this a
+// caller who floods the line keeps one interrupt going for as long as bytes
+// come, and the door stands still.
+bool RbrFree(const Uart8250& uart) {
+  return !(uart.Lsr & DataReady) && InterruptHandlerDepth() == 0;
+}
+
+// The line's side of a step after THR's byte (moved, received: what that
+// did), when the line may have something new.
+[[gnu::noinline]] bool StepLineSide(Uart8250& uart, bool moved, bool received) {
+  UartLine* const line = uart.Line;
+  const int found = uart.StepReceive(RbrFree(uart));
+  if (found & FoundMoved) moved = true;
+  if (found & FoundTook) received = true;
+  const bool waiting = (found & FoundWaiting) != 0;  // the line holds a byte not yet taken
+  Recompute(uart);
+  // A byte handed to the line or a change of the modem inputs leaves
+  // nothing behind: the next step with work comes with the next register
+  // write or change of the line.
+  uart.LineQuiet =
+      line && line->TellsChanges && !line->Changed && !received && !waiting && !InLoopback(uart);
+  uart.Settled = uart.LineQuiet && !uart.ThrFull;
+  return moved;
+}
+
+// A step of the UART with work: move THR's byte to the line, then the
+// line's side. Inline in the transmit step, which runs for every byte sent.
+[[gnu::always_inline]] inline bool StepLine(Uart8250& uart) {
+  uart.HeldForRbr = false;
+  UartLine* const line = uart.Line;
+  if (uart.LineQuiet && !line->Changed) {
+    // Nothing new on the line since the last step found nothing there, and
+    // no loopback since (a write to MCR ends the quiet): only THR's byte
+    // may have to go.
+    const bool sent = uart.ThrFull && line->CanSend();
+    if (sent) {
+      line->Send(uart.Thr);
+      ThrTaken(uart);
+    }
+    if (line->Changed) return StepLineSide(uart, sent, false);
+    // The byte sent left the line as it was: it has no byte and the same
+    // modem inputs; only the gap since the last byte grows, and the line
+    // stays quiet.
+    if (uart.ReceiveGap < Uart8250::ReceiveGapSteps && RbrFree(uart)) ++uart.ReceiveGap;
+    Recompute(uart);
+    uart.Settled = !uart.ThrFull;
+    return sent;
+  }
+  if (line) line->Changed = false;
+  bool moved = false;
+  // A byte reached RBR: the line may hold more, looked at once RBR is free.
+  bool received = false;
+  if (uart.ThrFull) {
+    if (InLoopback(uart)) {
+      ReceiveIntoRbr(uart, uart.Thr, 0);
+      moved = received = true;
+    } else if (line && line->CanSend()) {
+      line->Send(uart.Thr);
+      moved = true;
+    }
+    if (moved) ThrTaken(uart);
+  }
+  return StepLineSide(uart, moved, received);
+}
+
+// A step of a UART with work (and a line), and what it leaves to note.
+[[gnu::always_inline]] inline int StepUart(Uart8250& uart) {
+  int notes = StepLine(uart) ? StepMoved : 0;
   if (uart.HeldForRbr) notes |= StepHeldByte;
   if (uart.HasWork()) notes |= StepUnsettled;
   return notes;
+}
+
+void NoteSteps(int notes) {
+  if (notes & StepUnsettled) NoteDeviceDue();
+  if (notes & StepMoved) NoteProgress();
+  if (notes & StepHeldByte) KeepAwake();
 }
 
 // After a host pump: a step of the UARTs would find work (a line that told
@@ -175,11 +299,19 @@ bool AnyUartHasWork() {
 // Runs only at a checkpoint where a UART was noted due: a register write,
 // a host pump, or a step before that left work undone.
 void StepComUarts() {
+  Transmitting = nullptr;
   int notes = 0;
-  for (int i = 0; i < SteppedCount; ++i) notes |= StepUart(*Stepped[i]);
-  if (notes & StepUnsettled) NoteDeviceDue();
-  if (notes & StepMoved) NoteProgress();
-  if (notes & StepHeldByte) KeepAwake();
+  for (int i = 0; i < SteppedCount; ++i) {
+    if (Stepped[i]->HasWork()) notes |= StepUart(*Stepped[i]);
+  }
+  NoteSteps(notes);
+}
+
+// Runs at a checkpoint after a THR write with nothing else due.
+void StepTransmitting() {
+  Uart8250* uart = Transmitting;
+  Transmitting = nullptr;
+  if (uart && uart->HasWork()) NoteSteps(StepUart(*uart));
 }
 
 }  // namespace
@@ -251,7 +383,12 @@ Uart8250* UartBlocks[UartBlockCount] = {};
 // line stays quiet.
 [[gnu::noinline]] void Uart8250::WriteThr(uint8_t value) {
   Settled = false;
-  NoteTransmitDue();
+  if (!Transmitting || Transmitting == this) {
+    Transmitting = Line ? this : nullptr;
+    NoteTransmitDue();
+  } else {
+    NoteDeviceDue();  // a second UART's byte before a step: step them all
+  }
   Thr = value;
   ThrFull = true;
   ThrEmptyPending = false;
@@ -306,88 +443,14 @@ Uart8250* UartBlocks[UartBlockCount] = {};
   Recompute(*this);
 }
 
-// What a step's look at the line's side found.
-constexpr int FoundMoved = 1;    // a byte into RBR, or the modem inputs changed
-constexpr int FoundTook = 2;     // a byte reached RBR
-constexpr int FoundWaiting = 4;  // the line holds a byte not yet taken
-
-// The line's side of a step: a received byte into RBR when RBR is free and
-// its gap has passed, and the modem inputs. Out of the transmit path.
-[[gnu::noinline]] int Uart8250::StepReceive(bool rbrFree) {
-  int found = 0;
-  if (!InLoopback(*this) && Line) {
-    if (rbrFree) {
-      uint8_t byte = 0;
-      if (ReceiveGap < ReceiveGapSteps) ++ReceiveGap;
-      if (ReceiveGap >= ReceiveGapSteps && Line->Receive(byte)) {
-        ReceiveIntoRbr(*this, byte, Line->ReceiveStatus());
-        ReceiveGap = 0;
-        found |= FoundMoved | FoundTook;
-      } else if (Line->ReceiveWaiting()) {
-        found |= FoundWaiting;
-        HeldForRbr = true;
-      }
-    } else if (Line->ReceiveWaiting()) {
-      found |= FoundWaiting;
-    }
+// Out of line: the stepping of a UART on its own (tests).
+bool Uart8250::Step(bool* awake) {
+  if (Line && !HasWork()) {
+    HeldForRbr = false;
+    return false;
   }
-  if (FollowModemInputs(*this)) found |= FoundMoved;
-  return found;
-}
-
-// Out of line, so that the loop of every checkpoint over settled UARTs
-// (StepComUarts) stays a few instructions.
-[[gnu::noinline]] bool Uart8250::Step(bool* awake) {
-  HeldForRbr = false;
-  if (Line && !HasWork()) return false;
-  // Nothing new on the line since the last step found nothing there.
-  const bool quiet = LineQuiet && !Line->Changed;
-  if (Line) Line->Changed = false;
-  bool moved = false;
-  // A byte reached RBR: the line may hold more, looked at once RBR is free.
-  bool received = false;
-  if (ThrFull) {
-    if (InLoopback(*this)) {
-      ReceiveIntoRbr(*this, Thr, 0);
-      moved = received = true;
-    } else if (Line && Line->CanSend()) {
-      Line->Send(Thr);
-      moved = true;
-    }
-    if (moved) {
-      // No transmit shift register is modelled: the line takes the byte
-      // whole, so THR and the transmitter empty together.
-      ThrFull = false;
-      ThrEmptyPending = true;
-      Lsr |= ThrEmpty | TxEmpty;
-    }
-  }
-  // The next byte's character time is far longer than the service of the
-  // one before: no byte arrives while an interrupt handler runs. Without
-  // this a caller who floods the line keeps one interrupt going for as
-  // long as bytes come, and the door stands still.
-  const bool rbrFree = !(Lsr & DataReady) && InterruptHandlerDepth() == 0;
-  if (quiet && !Line->Changed) {
-    // The byte sent left the line as it was: it has no byte and the same
-    // modem inputs; only the gap since the last byte grows, and the line
-    // stays quiet.
-    if (rbrFree && ReceiveGap < ReceiveGapSteps) ++ReceiveGap;
-    Recompute(*this);
-    Settled = !ThrFull;
-    return moved;
-  }
-  const int found = StepReceive(rbrFree);
-  if (found & FoundMoved) moved = true;
-  if (found & FoundTook) received = true;
-  const bool waiting = (found & FoundWaiting) != 0;  // the line holds a byte not yet taken
+  const bool moved = StepLine(*this);
   if (awake && HeldForRbr) *awake = true;
-  Recompute(*this);
-  // A byte handed to the line or a change of the modem inputs leaves
-  // nothing behind: the next step with work comes with the next register
-  // write or change of the line.
-  LineQuiet =
-      Line && Line->TellsChanges && !Line->Changed && !received && !waiting && !InLoopback(*this);
-  Settled = LineQuiet && !ThrFull;
   return moved;
 }
 
@@ -424,7 +487,7 @@ void AttachUartLine(int com, UartLine* line) {
   NoteDeviceDue();
   if (line && !StepRegistered) {
     AddDeviceStepWhenDue(StepComUarts);
-    SetTransmitStep(StepComUarts);
+    SetTransmitStep(StepTransmitting);
     SetDeviceWorkAfterPump(AnyUartHasWork);
     StepRegistered = true;
   }
