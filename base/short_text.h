@@ -10,14 +10,24 @@ template <int N>
 struct ShortText {
   static_assert(N >= 1 && N <= 255);
   uint8_t Length = 0;
-  uint8_t Chars[N] = {};
+  // Only the first Length bytes are the text: nothing reads past them, so
+  // the rest is left as it falls and a copy moves only the text.
+  uint8_t Chars[N];
 
   ShortText() = default;
   ShortText(const char* text) { Assign(std::string_view(text)); }
   ShortText(std::string_view text) { Assign(text); }
+  ShortText(const ShortText& other) : Length(other.Length) {
+    std::memcpy(Chars, other.Chars, Length);
+  }
   template <int M>
   ShortText(const ShortText<M>& other) {
     Assign(other.View());
+  }
+  ShortText& operator=(const ShortText& other) {
+    Length = other.Length;
+    std::memmove(Chars, other.Chars, Length);
+    return *this;
   }
 
   void Assign(std::string_view text) {

@@ -211,14 +211,8 @@ void SequenceByte(uint8_t ch) {
   }
 }
 
-}  // namespace
-
-void ResetAnsiDriver() {
-  Ansi = AnsiDriverState{};
-}
-
-void DosCharOut(uint8_t ch) {
-  TapScreenByte(ch);
+// A byte through the ANSI driver: text to the teletype, sequences interpreted.
+void AnsiCharOut(uint8_t ch) {
   switch (Ansi.Mode) {
     case AnsiMode::Text:
       if (ch == 0x1B) {
@@ -239,6 +233,26 @@ void DosCharOut(uint8_t ch) {
     case AnsiMode::Sequence:
       SequenceByte(ch);
       break;
+  }
+}
+
+}  // namespace
+
+void ResetAnsiDriver() {
+  Ansi = AnsiDriverState{};
+}
+
+void DosCharOut(uint8_t ch) {
+  TapScreenByte(ch);
+  // Most bytes are printable text with the cursor on the screen short of its
+  // last column: drawn at once, as the teletype would, with no wrap to follow.
+  const int x = Screen.CursorX, y = Screen.CursorY;
+  if (Ansi.Mode == AnsiMode::Text && ch >= 0x20 && unsigned(x - 1) < unsigned(ScreenColumns - 1) &&
+      unsigned(y - 1) < unsigned(ScreenRows)) {
+    Screen.Cells[y - 1][x - 1] = {ch, Screen.AnsiAttr};
+    Screen.CursorX = x + 1;
+  } else {
+    AnsiCharOut(ch);
   }
   ++Screen.Version;
   // Drawing is work, not waiting: the machine does not idle in the middle of a screen.

@@ -3,6 +3,7 @@
 #include "platform/console/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/console/dos_output.h"
 #include "platform/pc/checkpoint.h"
@@ -66,16 +67,29 @@ void TapScreenByte(uint8_t ch) {
 }
 
 void ScrollRegionUp(int left, int top, int right, int bottom, uint8_t attr) {
-  // Row by row as whole blocks: the door's every line feed at the window's
-  // foot scrolls it.
-  for (int y = top; y < bottom; ++y) {
-    std::copy_n(&Screen.Cells[y][left - 1], right - left + 1, &Screen.Cells[y - 1][left - 1]);
+  // The door's every line feed at the window's foot scrolls it. Rows as wide
+  // as the screen lie one after another, so they move up in one block.
+  if (left == 1 && right == ScreenColumns) {
+    std::memmove(Screen.Cells[top - 1], Screen.Cells[top],
+                 static_cast<size_t>(bottom - top) * sizeof Screen.Cells[0]);
+  } else {
+    for (int y = top; y < bottom; ++y) {
+      std::copy_n(&Screen.Cells[y][left - 1], right - left + 1, &Screen.Cells[y - 1][left - 1]);
+    }
   }
   BlankCells(left, right, bottom, attr);
 }
 
 void BlankCells(int x1, int x2, int y, uint8_t attr) {
-  if (x2 >= x1) std::fill_n(&Screen.Cells[y - 1][x1 - 1], x2 - x1 + 1, ScreenCell{' ', attr});
+  // Four cells at a time as one 8-byte pattern, the rest one by one.
+  const ScreenCell blank{' ', attr};
+  const ScreenCell four[4] = {blank, blank, blank, blank};
+  uint64_t pattern;
+  std::memcpy(&pattern, four, sizeof pattern);
+  ScreenCell* cell = &Screen.Cells[y - 1][x1 - 1];
+  int count = x2 - x1 + 1;
+  for (; count >= 4; count -= 4, cell += 4) std::memcpy(static_cast<void*>(cell), &pattern, sizeof pattern);
+  for (; count > 0; --count) *cell++ = blank;
 }
 
 void RingBell() {

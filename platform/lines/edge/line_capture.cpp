@@ -4,8 +4,26 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
+
+#include "platform/host/core/host_pump.h"
+
+namespace {
+
+// The open captures: a host pump that finds every agent quiet writes what
+// waits in each, as each line would in a pump that moved nothing.
+std::vector<LineCapture*> OpenCaptures;
+
+void WriteOpenCaptures() {
+  for (LineCapture* capture : OpenCaptures) {
+    if (capture->Waiting() > 0) capture->Write();
+  }
+}
+
+}  // namespace
 
 bool LineCapture::Open(std::string& error) {
   if (Path.empty() || Fd >= 0) return true;
@@ -14,13 +32,19 @@ bool LineCapture::Open(std::string& error) {
     error = "cannot open capture file " + Path + ": " + std::strerror(errno);
     return false;
   }
+  if (OpenCaptures.empty()) AddHostQuietWork(WriteOpenCaptures);
+  OpenCaptures.push_back(this);
   return true;
 }
 
 void LineCapture::Close() {
   Write();
-  if (Fd >= 0) close(Fd);
+  if (Fd < 0) return;
+  close(Fd);
   Fd = -1;
+  OpenCaptures.erase(std::remove(OpenCaptures.begin(), OpenCaptures.end(), this),
+                     OpenCaptures.end());
+  if (OpenCaptures.empty()) RemoveHostQuietWork(WriteOpenCaptures);
 }
 
 void LineCapture::Write() {

@@ -48,6 +48,7 @@ struct ModemLine : LineEdge {
   bool Pump(bool waiting) override;
   void AddPollFds(std::vector<pollfd>& fds) override;
   int64_t NextDeadlineMs() override;
+  int64_t QuietUntilMs() override;
   void SendHeld() override { WriteWaiting(); }
 
   VirtualModem Modem;
@@ -58,9 +59,20 @@ struct ModemLine : LineEdge {
   void TakeModemOutput(int64_t nowMs);
   // Send's other ways, kept out of its own code (the one nearly every byte
   // runs): a byte the modem must see (a command, an escape, a byte after
-  // held ones), a byte for the line's codings or for no caller, a wire
-  // queue that must grow.
-  [[gnu::noinline]] void SendTheLongWay(uint8_t byte, int64_t nowMs);
+  // held ones), a byte for the line's codings or for no caller, a paced
+  // line's byte, the byte that starts the wire's queue or fills its batch,
+  // a wire queue that must grow.
+  [[gnu::noinline]] void SendTheLongWay(uint8_t byte);
+  // Whether a data byte may pass straight (the caller is there, the line
+  // unpaced, the modem in data mode with no escape held), kept in Straight
+  // by whatever changes one of those; and which bytes do then (those the
+  // codings send as they are and the modem lets by): PassingNow is
+  // PassingBytes while Straight, else a table of none.
+  void NoteStraight() {
+    Straight = Carrier() && !Pace.On && Modem.PassesData();
+    PassingNow = Straight ? PassingBytes : NoBytesPass;
+  }
+  [[gnu::noinline]] bool CanSendTheLongWay();
   void SendToModem(uint8_t byte, int64_t nowMs);
   bool ReadSome();
   bool WriteWaiting() override;
@@ -77,6 +89,10 @@ struct ModemLine : LineEdge {
   bool Ended = false;  // and is gone
   std::string EndedWhy;
   int64_t WirePendingSinceMs = -1;
+  bool Straight = false;
+  static const uint8_t NoBytesPass[256];
+  uint8_t PassingBytes[256] = {};
+  const uint8_t* PassingNow = NoBytesPass;
   ByteQueue Received;  // the caller's bytes, decoded, for the UART
   ByteQueue Replies;   // the modem's result codes for the UART
 };
