@@ -9,10 +9,8 @@ using RealClock = std::chrono::steady_clock;
 constexpr int64_t MsPerDay = 86'400'000;
 
 struct ClockState {
-  bool Virtual = false;
   RealClock::time_point RealStart = RealClock::now();
   int64_t VirtualMs = 0;
-  int64_t LastReadMs = 0;
   int64_t VirtualStartMsOfDay = 0;
   std::chrono::sys_days VirtualStartDay{};
   ClockReading VirtualReading{};
@@ -72,14 +70,17 @@ ClockReading ReadingOf(std::chrono::sys_days day, int64_t msOfDay) {
 
 }  // namespace
 
+ClockLook ClockLooks;
+
 void UseVirtualClock(int startSecondOfDay, int year, int month, int day) {
   if (startSecondOfDay < 0) startSecondOfDay = 0;
   if (startSecondOfDay > 86'399) startSecondOfDay = 86'399;
   // A date the host did not check still gives a real day.
   if (month < 1 || month > 12) month = 1;
   if (day < 1 || day > 31) day = 1;
-  State.Virtual = true;
+  ClockLooks.Virtual = true;
   State.VirtualMs = 0;
+  ClockLooks.LastMs = 0;
   State.VirtualReadingStale = true;
   State.VirtualStartMsOfDay = int64_t(startSecondOfDay) * 1000;
   State.VirtualStartDay =
@@ -87,18 +88,9 @@ void UseVirtualClock(int startSecondOfDay, int year, int month, int day) {
                             std::chrono::day(unsigned(day)));
 }
 
-bool ClockIsVirtual() {
-  return State.Virtual;
-}
-
-int64_t ClockMillis() {
-  if (State.Virtual) return State.VirtualMs;
-  State.LastReadMs = RealMillis();
-  return State.LastReadMs;
-}
-
-int64_t ClockMillisLastRead() {
-  return State.Virtual ? State.VirtualMs : State.LastReadMs;
+int64_t ClockMillisReal() {
+  ClockLooks.LastMs = RealMillis();
+  return ClockLooks.LastMs;
 }
 
 int64_t RealMillis() {
@@ -107,14 +99,15 @@ int64_t RealMillis() {
 }
 
 void ClockAdvance(int64_t ms) {
-  if (State.Virtual && ms > 0) {
+  if (ClockLooks.Virtual && ms > 0) {
     State.VirtualMs += ms;
+    ClockLooks.LastMs = State.VirtualMs;
     State.VirtualReadingStale = true;
   }
 }
 
 int64_t ClockMsToNextSecond() {
-  if (State.Virtual) return 1000 - (State.VirtualStartMsOfDay + State.VirtualMs) % 1000;
+  if (ClockLooks.Virtual) return 1000 - (State.VirtualStartMsOfDay + State.VirtualMs) % 1000;
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::system_clock::now().time_since_epoch())
                 .count();
@@ -122,11 +115,12 @@ int64_t ClockMsToNextSecond() {
 }
 
 ClockReading ClockNow() {
-  if (!State.Virtual) return RealNow();
+  if (!ClockLooks.Virtual) return RealNow();
   if (State.VirtualReadingStale) RefreshVirtualReading();
   return State.VirtualReading;
 }
 
 void ResetClock() {
   State = ClockState{};
+  ClockLooks = ClockLook{};
 }

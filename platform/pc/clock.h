@@ -9,17 +9,35 @@ struct ClockReading {
   int Hour, Minute, Second, Hundredths;
 };
 
+// What every reader of the clock looks at first, kept where a look is an
+// inline load (the host pump and a line's every byte look): whether the
+// clock is virtual, and ClockMillis as last read (on the virtual clock, the
+// clock's time itself).
+struct ClockLook {
+  bool Virtual = false;
+  int64_t LastMs = 0;
+};
+extern ClockLook ClockLooks;
+
 // Switch to the virtual clock, starting at the given time of day and date.
 void UseVirtualClock(int startSecondOfDay, int year, int month, int day);
-bool ClockIsVirtual();
+inline bool ClockIsVirtual() {
+  return ClockLooks.Virtual;
+}
 
+// ClockMillis on the real clock: reads it.
+int64_t ClockMillisReal();
 // Milliseconds since the machine started; monotonic, on either clock.
-int64_t ClockMillis();
+inline int64_t ClockMillis() {
+  return ClockLooks.Virtual ? ClockLooks.LastMs : ClockMillisReal();
+}
 // ClockMillis as it was last read, without reading the clock: the host pump
 // reads it at every round, so this is behind by no more than a pump's
 // interval. For stamps that need no better (a byte's send time for a guard
 // time of a second), on paths too busy to read the clock at every byte.
-int64_t ClockMillisLastRead();
+inline int64_t ClockMillisLastRead() {
+  return ClockLooks.LastMs;
+}
 
 // Milliseconds of real time since the machine started, on either clock.
 // A wait for another process is bounded by it: that process runs in real

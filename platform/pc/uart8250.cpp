@@ -68,9 +68,8 @@ void ListSteppedUarts() {
   for (Uart8250& uart : ComUarts) {
     if (uart.Line) Stepped[SteppedCount++] = &uart;
   }
-  for (Uart8250*& block : UartBlocks) block = nullptr;
   for (int i = 0; i < 4; ++i) {
-    if (ComUarts[i].Line) UartBlocks[ComPortWirings[i].Base >> 3] = &ComUarts[i];
+    UartBlocks[ComPortWirings[i].Base >> 3] = ComUarts[i].Line ? &ComUarts[i] : nullptr;
     ComUarts[i].Partner = nullptr;
     for (int j = 0; j < 4; ++j) {
       if (j != i && ComUarts[j].Line && ComUarts[j].Irq == ComUarts[i].Irq)

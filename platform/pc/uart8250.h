@@ -139,11 +139,21 @@ struct Uart8250 {
 Uart8250* UartAtCom(int com);
 // The bus's decode: the UART with a line whose eight registers hold the
 // address, or nullptr (a table by the address's block of eight, kept by
-// AttachUartLine, so a port access goes straight to its device).
-constexpr int UartBlockCount = 0x400 >> 3;
+// AttachUartLine, so a port access goes straight to its device). The table
+// spans every address, so the decode is one load; only its first page,
+// where the COM ports sit, is ever written, and the rest takes no memory.
+constexpr int UartBlockCount = 0x10000 >> 3;
 extern Uart8250* UartBlocks[UartBlockCount];
 inline Uart8250* UartAtAddress(uint16_t address) {
-  return address < 0x400 ? UartBlocks[address >> 3] : nullptr;
+  return UartBlocks[unsigned(address) >> 3];
+}
+// Whether a UART may answer at the address (one of the COM ports' blocks):
+// an access at a fixed address elsewhere (the 8259's) needs no decode.
+constexpr bool MayBeUartAddress(uint16_t address) {
+  for (const ComPortWiring& wiring : ComPortWirings) {
+    if ((address & ~7u) == wiring.Base) return true;
+  }
+  return false;
 }
 // Attach a line to COM port n: the UART answers at its base address from
 // now on. nullptr detaches it.

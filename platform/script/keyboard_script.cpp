@@ -32,6 +32,7 @@ struct KeyboardScriptAgent : HostAgent {
     return did;
   }
   int64_t NextDeadlineMs() override { return Runner.NextDeadline(); }
+  int64_t QuietUntilMs() override { return Runner.QuietUntilMs(); }
 
   ScriptRunner Runner;
   std::vector<TypedKey> Keys;
@@ -40,7 +41,9 @@ struct KeyboardScriptAgent : HostAgent {
 std::unique_ptr<KeyboardScriptAgent> Keyboard;
 
 void SeeScreenByte(uint8_t ch) {
-  if (Keyboard) Keyboard->Runner.See(&ch, 1);
+  if (!Keyboard) return;
+  Keyboard->Runner.See(&ch, 1);
+  HostNoteWork();  // the script has new output to look at
 }
 
 // The screen holds code page 437 and the keyboard types it: a script

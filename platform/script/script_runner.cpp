@@ -2,6 +2,7 @@
 #include "platform/script/script_runner.h"
 
 #include <cstdio>
+#include <limits>
 
 #include "platform/console/cp437.h"
 #include "platform/console/screen.h"
@@ -59,6 +60,7 @@ ScriptRunner::ScriptRunner(std::vector<ScriptStep> steps, std::string name)
 
 void ScriptRunner::See(const uint8_t* data, size_t length) {
   if (Finished()) return;
+  if (length > 0) SeenSinceStep = true;
   SeenText.append(reinterpret_cast<const char*>(data), length);
   if (SeenText.size() > SeenLimit) {
     size_t drop = SeenText.size() - SeenKeep;
@@ -75,6 +77,7 @@ bool ScriptRunner::Fail(const std::string& what) {
 }
 
 bool ScriptRunner::Step(int64_t now, std::vector<TypedKey>& keys) {
+  SeenSinceStep = false;
   if (!Reached) {
     Reached = true;
     ReachedMs = now;
@@ -162,6 +165,15 @@ int64_t ScriptRunner::DueMs() const {
     default:
       return -1;
   }
+}
+
+int64_t ScriptRunner::QuietUntilMs() const {
+  if (Failed() || !Reached || SeenSinceStep) return std::numeric_limits<int64_t>::min();
+  if (Finished()) return std::numeric_limits<int64_t>::max();
+  // Step has run every step it could: the one it stopped at waits for new
+  // output or for its time (DueMs), whichever comes first.
+  const int64_t due = DueMs();
+  return due < 0 ? std::numeric_limits<int64_t>::min() : due;
 }
 
 int64_t ScriptRunner::NextDeadline() const {

@@ -30,6 +30,10 @@ struct ScriptRunner {
   bool Step(int64_t now, std::vector<TypedKey>& keys);
   // The clock time of the next thing due without new output; -1 for none.
   int64_t NextDeadline() const;
+  // The clock time until which Step would do nothing, with no new output:
+  // INT64_MIN when it may act at its next call (not started, output seen
+  // since, a failure still to be reported), INT64_MAX once finished.
+  int64_t QuietUntilMs() const;
 
   bool Finished() const { return Index >= Steps.size(); }
   bool HungUp() const { return HangUpDone; }
@@ -55,6 +59,7 @@ struct ScriptRunner {
   size_t KeysTyped = 0;  // of the current send
   std::string SeenText;  // since the last expect matched
   size_t ScanFrom = 0;   // no match of the current expect starts before this
+  bool SeenSinceStep = false;
   bool HangUpDone = false;
   std::string Failure;
 };

@@ -255,6 +255,66 @@ TEST_F(PumpTest, VirtualIdleStepEndsAsTheNextSecondOfTheDayBegins) {
   RemoveHostAgent(&agent);
 }
 
+// An agent that says how long it has nothing to do in a busy pump.
+struct QuietAgent : HostAgent {
+  int64_t Until = QuietForEver;
+  int Pumps = 0;
+  bool Pump(bool) override {
+    ++Pumps;
+    return false;
+  }
+  int64_t QuietUntilMs() override { return Until; }
+};
+
+int QuietWorkDone = 0;
+void CountQuietWork() {
+  ++QuietWorkDone;
+}
+
+// A busy pump (no allowance) skips the agents while every one is quiet and
+// nothing noted work, and does the quiet work instead; the quiet time's
+// end, a note, a waiting pump or an agent that is never quiet make it a
+// round again.
+TEST_F(PumpTest, BusyPumpsSkipTheAgentsOnlyWhileEveryOneIsQuiet) {
+  QuietAgent soon, never;
+  AddHostAgent(&soon);
+  AddHostAgent(&never);
+  AddHostQuietWork(CountQuietWork);
+  QuietWorkDone = 0;
+  const int64_t start = ClockMillis();
+  soon.Until = start + 10;
+  EXPECT_FALSE(HostPump(0));  // agents came: a round
+  EXPECT_EQ(soon.Pumps, 1);
+  HostPump(0);
+  HostPump(0);
+  EXPECT_EQ(soon.Pumps, 1);
+  EXPECT_EQ(never.Pumps, 1);
+  EXPECT_EQ(QuietWorkDone, 2);
+  HostNoteWork();
+  HostPump(0);
+  EXPECT_EQ(soon.Pumps, 2);
+  HostPump(0);
+  EXPECT_EQ(soon.Pumps, 2);
+  HostPump(5);  // the door waits: every agent, before and after the idle step
+  EXPECT_EQ(soon.Pumps, 4);
+  EXPECT_GE(ClockMillis(), start + 5);
+  ClockAdvance(start + 10 - ClockMillis());
+  HostPump(0);  // its quiet time is over
+  EXPECT_EQ(soon.Pumps, 5);
+  EXPECT_EQ(QuietWorkDone, 3);
+  soon.Until = HostAgent::QuietForEver;
+  never.Until = HostAgent::NotQuiet;
+  HostNoteWork();  // what changed their answers, outside their pumps
+  HostPump(0);
+  HostPump(0);
+  HostPump(0);
+  EXPECT_EQ(never.Pumps, 8);
+  EXPECT_EQ(QuietWorkDone, 3);
+  RemoveHostQuietWork(CountQuietWork);
+  RemoveHostAgent(&soon);
+  RemoveHostAgent(&never);
+}
+
 struct SignalCase {
   int Signal;
   int ExitCode;

@@ -14,9 +14,12 @@
 
 #include "platform/dos/files.h"
 #include "platform/lines/transports/line_transports.h"
+#include "platform/lines/transports/script_transport.h"
 #include "platform/pc/checkpoint.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine_reset.h"
+#include "platform/script/script.h"
+#include "platform/script/script_runner.h"
 #include "tests/lines/line_harness.h"
 
 namespace {
@@ -182,6 +185,94 @@ TEST_F(ModemLineTest, CaptureHoldsWhatTheUartSentBeforeTheModem) {
   EXPECT_EQ(all.str(),
             "earlier|hello\xFF\x01\x01\x01"
             "ATH\r");
+  unlink(file.c_str());
+  rmdir(dir);
+}
+
+// The capture holds every byte the UART sent, in order and once, whichever
+// way each went: straight into the wire's queue, coded (telnet doubles
+// FFh), through the modem (01h), across capture batches and wire batches,
+// while the wire takes bytes; never the codings' own (telnet's offer).
+TEST_F(ModemLineTest, CaptureHoldsEveryByteOnceWhicheverWayItWent) {
+  char dir[] = "/tmp/qx_lines_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/capture.bin";
+  ModemLine& m = Open("capture=" + file);  // telnet, as a socket speaks
+  std::string sent;
+  for (int i = 0; i < 40000; ++i) {
+    char c = static_cast<char>('a' + i % 26);
+    if (i % 251 == 0) c = '\xFF';
+    if (i % 997 == 0) c = '\x01';
+    sent.push_back(c);
+  }
+  std::string wire;
+  for (size_t given = 0; given < sent.size();) {
+    if (m.CanSend()) m.Send(static_cast<uint8_t>(sent[given++]));
+    if (given % 100 == 0) {
+      m.Pump(given % 300 == 0);
+      wire += ReadPeer(fds[1]);
+    }
+  }
+  Settle(m);
+  wire += ReadPeer(fds[1], 50);
+  line.reset();
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream captured;
+  captured << in.rdbuf();
+  EXPECT_TRUE(captured.str() == sent)
+      << captured.str().size() << " bytes captured of " << sent.size();
+  EXPECT_GT(wire.size(), sent.size());
+  unlink(file.c_str());
+  rmdir(dir);
+}
+
+// A scripted caller on a line pumped only as a busy door's machine pumps
+// it: every few checkpoints with no allowance, the virtual clock moved by
+// the door's 1-ms waits. The pumps that find the line and the script quiet
+// pass them by, yet the capture file holds each byte after the first pump
+// with nothing to move, the screen goes to the caller 20 ms after its
+// first byte, the script answers it 50 ms later, and its key reaches the UART.
+TEST_F(ModemLineTest, BusyPumpsThatPassAQuietLineByMissNothingItHasToDo) {
+  char dir[] = "/tmp/qx_lines_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/capture.bin";
+  LineSpec lineSpec;
+  std::string error;
+  ASSERT_TRUE(
+      ParseLineSpec("socket:" + std::to_string(fds[0]) + ",raw,capture=" + file, lineSpec, error))
+      << error;
+  std::vector<ScriptStep> steps;
+  ASSERT_TRUE(ParseScriptText("expect Name? \nsend k\n", "caller.txt", steps, error)) << error;
+  auto scripted = std::make_unique<ModemLine>(MakeScriptTransport(std::move(steps)), lineSpec);
+  ASSERT_TRUE(scripted->Open(error)) << error;
+  AddHostAgent(scripted.get());
+  HostPump(0);
+  const int64_t start = ClockMillis();
+  const std::string screen = "Your Name? ";
+  for (char c : screen) {
+    ASSERT_TRUE(scripted->CanSend());
+    scripted->Send(static_cast<uint8_t>(c));
+    HostPump(0);
+    HostPump(0);
+  }
+  {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream captured;
+    captured << in.rdbuf();
+    EXPECT_EQ(captured.str(), screen);
+  }
+  std::string got;
+  int64_t gotAt = -1;
+  for (int ms = 0; ms < 200 && got.empty(); ++ms) {
+    ClockAdvance(1);
+    for (int i = 0; i < 3; ++i) HostPump(0);
+    uint8_t b;
+    while (scripted->Receive(b)) got.push_back(static_cast<char>(b)), gotAt = ClockMillis();
+  }
+  EXPECT_EQ(got, "k");
+  EXPECT_EQ(gotAt - start, ModemLine::WriteDelayMs + ScriptKeyGapMs);
+  RemoveHostAgent(scripted.get());
+  scripted.reset();
   unlink(file.c_str());
   rmdir(dir);
 }

@@ -1,6 +1,8 @@
 // The host pump: every agent once without blocking; when nothing moved and
 // the machine may idle, wait for the agents' descriptors (real clock) or
 // move the virtual clock to the nearest deadline, then every agent again.
+// A busy machine's pump comes every few dozen checkpoints and mostly finds
+// nothing new: while every agent is quiet it pumps none of them.
 #include "platform/host/core/host_pump.h"
 
 #include <algorithm>
@@ -24,6 +26,14 @@ bool PolledSinceReads = false;
 // closed once the round is over, so the round's indices stay valid.
 bool GapsLeft = false;
 std::vector<pollfd> PollFds;
+// Before this clock time a pump that may not block finds every agent quiet,
+// unless work was noted since the last round.
+int64_t QuietUntil = HostAgent::NotQuiet;
+// The clock time of that round: a clock set back (a test's new clock) is
+// no longer the one QuietUntil was worked out on.
+int64_t QuietFrom = 0;
+bool WorkNoted = false;
+std::vector<HostQuietWork> QuietWork;
 
 enum class Round { Everyone, Callers, Sysop };
 
@@ -77,53 +87,44 @@ bool Idle(int maxBlockMs) {
   return ready != 0 || nearest >= 0;
 }
 
-void NoteReadsDue() {
+void NoteReadsDue(int64_t nowMs) {
   if (ClockIsVirtual()) {
     ReadsDue = true;
     return;
   }
-  int64_t nowMs = ClockMillis();
   ReadsDue = PolledSinceReads || nowMs != LastReadsMs;
   if (!ReadsDue) return;
   LastReadsMs = nowMs;
   PolledSinceReads = false;
 }
 
-}  // namespace
-
-void AddHostAgent(HostAgent* agent) {
-  if (!agent) return;
-  if (std::find(Agents.begin(), Agents.end(), agent) != Agents.end()) return;
-  if (agent->ForTheSysop()) {
-    Agents.push_back(agent);
-    return;
+// The earliest time an agent may have work in a pump that may not block.
+void NoteQuietUntil() {
+  int64_t until = HostAgent::QuietForEver;
+  for (HostAgent* agent : Agents) {
+    if (agent) until = std::min(until, agent->QuietUntilMs());
   }
-  auto firstForTheSysop = std::find_if(Agents.begin(), Agents.end(),
-                                       [](HostAgent* a) { return a && a->ForTheSysop(); });
-  Agents.insert(firstForTheSysop, agent);
+  QuietUntil = until;
+  QuietFrom = ClockMillisLastRead();
 }
 
-void RemoveHostAgent(HostAgent* agent) {
-  auto it = std::find(Agents.begin(), Agents.end(), agent);
-  if (it == Agents.end()) return;
-  if (Pumping) {
-    *it = nullptr;
-    GapsLeft = true;
-  } else {
-    Agents.erase(it);
-  }
+// A pump in which every agent is quiet: what a round would have done
+// without moving anything.
+void PumpQuiet(int64_t nowMs) {
+  NoteReadsDue(nowMs);
+  for (HostQuietWork work : QuietWork) work();
 }
 
-bool HostPump(int maxBlockMs) {
-  // An agent's work can reach a checkpoint (a DOS call, a screen write);
-  // the pump does not run inside itself.
-  if (Pumping) return false;
+// Every agent, and when nothing moved and the machine may idle, the wait
+// and every agent again.
+[[gnu::noinline]] bool PumpRound(int maxBlockMs, int64_t nowMs) {
   Pumping = true;
   Waiting = maxBlockMs > 0;
-  NoteReadsDue();
+  WorkNoted = false;
+  NoteReadsDue(nowMs);
   bool did = PumpAgents();
   if (!did && maxBlockMs > 0 && Idle(maxBlockMs)) {
-    NoteReadsDue();
+    NoteReadsDue(ClockMillis());
     // Whatever woke the wait, a caller's byte is served first: when a
     // caller's agent has work, the sysop's (the local screen and keyboard)
     // wait for the next pump, a few hundred microseconds at most, so the
@@ -138,9 +139,53 @@ bool HostPump(int maxBlockMs) {
     Agents.erase(std::remove(Agents.begin(), Agents.end(), nullptr), Agents.end());
     GapsLeft = false;
   }
+  NoteQuietUntil();
   ActOnNotedSignals();
   if (!MachineStopStepInstalled()) CarryOutMachineStop();
   return did;
+}
+
+}  // namespace
+
+void AddHostAgent(HostAgent* agent) {
+  if (!agent) return;
+  WorkNoted = true;
+  if (std::find(Agents.begin(), Agents.end(), agent) != Agents.end()) return;
+  if (agent->ForTheSysop()) {
+    Agents.push_back(agent);
+    return;
+  }
+  auto firstForTheSysop = std::find_if(Agents.begin(), Agents.end(),
+                                       [](HostAgent* a) { return a && a->ForTheSysop(); });
+  Agents.insert(firstForTheSysop, agent);
+}
+
+void RemoveHostAgent(HostAgent* agent) {
+  auto it = std::find(Agents.begin(), Agents.end(), agent);
+  if (it == Agents.end()) return;
+  WorkNoted = true;
+  if (Pumping) {
+    *it = nullptr;
+    GapsLeft = true;
+  } else {
+    Agents.erase(it);
+  }
+}
+
+bool HostPump(int maxBlockMs) {
+  // An agent's work can reach a checkpoint (a DOS call, a screen write);
+  // the pump does not run inside itself.
+  if (Pumping) return false;
+  const int64_t nowMs = ClockMillis();
+  if (maxBlockMs > 0 || WorkNoted || nowMs >= QuietUntil || nowMs < QuietFrom)
+    return PumpRound(maxBlockMs, nowMs);
+  // Every agent said it has nothing to do before QuietUntil, and nothing
+  // has given one work since: a round would move nothing.
+  PumpQuiet(nowMs);
+  ReadsDue = true;
+  ActOnNotedSignals();
+  if (!MachineStopStepInstalled()) CarryOutMachineStop();
+  return false;
 }
 
 void HostSendHeld() {
@@ -168,4 +213,21 @@ bool HostPumpReadsDue() {
 
 bool HostPumpWaiting() {
   return Waiting;
+}
+
+int64_t HostPumpNextReadsMs() {
+  return ClockIsVirtual() ? HostAgent::NotQuiet : LastReadsMs + 1;
+}
+
+void HostNoteWork() {
+  WorkNoted = true;
+}
+
+void AddHostQuietWork(HostQuietWork work) {
+  if (std::find(QuietWork.begin(), QuietWork.end(), work) == QuietWork.end())
+    QuietWork.push_back(work);
+}
+
+void RemoveHostQuietWork(HostQuietWork work) {
+  QuietWork.erase(std::remove(QuietWork.begin(), QuietWork.end(), work), QuietWork.end());
 }

@@ -2,6 +2,7 @@
 // The host side of the machine, pumped at every checkpoint: the COM lines,
 // the local terminal, the scripts. Each part is a HostAgent.
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <poll.h>
@@ -27,6 +28,16 @@ struct HostAgent {
   // for the wire, when the byte is sure to go then (a tty line letting its
   // kernel queue drain); -1 for none.
   virtual int64_t TransmitHeldUntilMs() { return -1; }
+
+  // The clock time (ClockMillis) until which a pump that may not block (a
+  // busy machine's) would find nothing for the agent to do: NotQuiet (the
+  // default) for an agent that must be pumped every time, QuietForEver for
+  // one with nothing ahead. Asked after every round that pumped the agents.
+  // Whatever gives the agent work sooner, outside its own Pump, says so by
+  // HostNoteWork; such a pump skips every agent while all are quiet.
+  static constexpr int64_t NotQuiet = std::numeric_limits<int64_t>::min();
+  static constexpr int64_t QuietForEver = std::numeric_limits<int64_t>::max();
+  virtual int64_t QuietUntilMs() { return NotQuiet; }
 };
 
 // The earlier of two clock times, -1 standing for none (as NextDeadlineMs
@@ -65,3 +76,19 @@ bool HostPumpReadsDue();
 // True inside a pump that may block: the machine has nothing to do but wait
 // (for a key, a caller's byte, a deadline), so output held back goes now.
 bool HostPumpWaiting();
+// The clock time from which the agents next look for input (see
+// HostPumpReadsDue): HostAgent::NotQuiet on the virtual clock, which looks
+// at every pump. An agent that must read to know whether input came is
+// quiet no longer.
+int64_t HostPumpNextReadsMs();
+
+// An agent has work that its last QuietUntilMs did not foresee (a byte that
+// starts the wire's queue, an escape for the modem, output a script must
+// see): the next pump pumps every agent.
+void HostNoteWork();
+// Work a busy pump does when it finds every agent quiet, as the agents
+// would in a round that moved nothing (the capture files' waiting bytes
+// written): done at every such pump while it is added.
+using HostQuietWork = void (*)();
+void AddHostQuietWork(HostQuietWork work);
+void RemoveHostQuietWork(HostQuietWork work);

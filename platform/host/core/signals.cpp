@@ -10,6 +10,8 @@ namespace {
 volatile sig_atomic_t HangupNoted = 0;
 volatile sig_atomic_t InterruptNoted = 0;
 volatile sig_atomic_t TerminateNoted = 0;
+// Any of the three: the pump's every look is at this one.
+volatile sig_atomic_t AnyNoted = 0;
 bool StdioHangup = false;
 bool (*LinesEnded)() = nullptr;
 // A SIGHUP taken as the stdio line's lost carrier.
@@ -19,6 +21,7 @@ void Note(int signalNumber) {
   if (signalNumber == SIGHUP) HangupNoted = 1;
   if (signalNumber == SIGINT) InterruptNoted = 1;
   if (signalNumber == SIGTERM) TerminateNoted = 1;
+  AnyNoted = 1;
 }
 
 void Catch(int signalNumber) {
@@ -66,6 +69,10 @@ void SetLinesEndedTest(bool (*linesEnded)()) {
 }
 
 void ActOnNotedSignals() {
+  if (!AnyNoted) return;
+  // Cleared before the flags are read: a signal that comes while they are
+  // acted on sets it again.
+  AnyNoted = 0;
   if (HangupNoted) {
     HangupNoted = 0;
     if (StdioHangup) {

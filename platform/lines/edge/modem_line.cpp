@@ -16,6 +16,10 @@ ModemLine::ModemLine(std::unique_ptr<Transport> transport, const LineSpec& lineS
   if (lineSpec.Telnet == -1 ? Line->DefaultTelnet() : lineSpec.Telnet == 1)
     Codings.Push(std::make_unique<TelnetCodec>());
   Pace.On = lineSpec.Pace;
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<uint8_t>(b);
+    PassingBytes[b] = byte != VirtualModem::EscapeByte && Codings.PassAsIs(byte);
+  }
 }
 
 ModemLine::~ModemLine() {
@@ -24,6 +28,7 @@ ModemLine::~ModemLine() {
 
 bool ModemLine::Open(std::string& error) {
   if (!Capture.Open(error)) return false;
+  OutputWork work(*this);
   // A caller who is there already has carrier before the door's first look.
   CheckCaller(ClockMillis());
   return true;
@@ -43,6 +48,7 @@ bool ModemLine::CheckCaller(int64_t nowMs) {
 }
 
 void ModemLine::Shut() {
+  OutputWork work(*this);
   if (Line && !Ended) {
     TakeModemOutput(ClockMillis());
     // The door's last words still reach a caller who is reading.
@@ -53,45 +59,73 @@ void ModemLine::Shut() {
 }
 
 bool ModemLine::CanSend() {
+  if (Straight) return Output.Size() < OutputLimit;
+  return CanSendTheLongWay();
+}
+
+bool ModemLine::CanSendTheLongWay() {
   if (Pace.On && !Pace.Ready(ClockMillis())) return false;
   if (!Carrier()) return true;  // nobody to wait for: the bytes go nowhere
   return Output.Size() < OutputLimit;
 }
 
 void ModemLine::Send(uint8_t byte) {
-  // Read by CanSend just now when the line is paced; else as of the last
-  // pump, close enough for the modem's guard times.
-  const int64_t nowMs = ClockMillisLastRead();
-  Pace.Sent(nowMs);
-  // Most bytes are data with no escape in sight that the line's codings
-  // send as they are: straight into the room the wire's queue has, and the
-  // UART has nothing new from the line. The rest go the long way.
-  if (Modem.PassesStraight(byte) && Carrier() && Codings.PassAsIs(byte) &&
-      Output.AddWithinRoom(byte)) {
-    Modem.Passed(nowMs);
-    if (Output.Size() == 1) WirePendingSinceMs = nowMs;
-    CaptureByte(byte);
+  // Nearly every byte is data with no escape in sight that the line's
+  // codings send as they are, into a wire queue that has bytes already
+  // and room for this one short of a batch: a store. It is stamped with
+  // the clock as of the last pump, close enough for the modem's guard
+  // times; it gives the UART nothing new from the line, and the host pump
+  // no work it did not foresee (the queue's first byte set its deadline).
+  if (PassingBytes[byte] && Output.EndIndex() < SendLimit) {
+    Output.AddInRoom(byte);
+    Modem.Passed(ClockMillisLastRead());
     return;
   }
-  // An escape, a command or a byte the codings change: rare, and the
-  // modem's guard times are judged on it, so the clock is read afresh.
-  SendTheLongWay(byte, ClockMillis());
+  SendTheLongWay(byte);
 }
 
-void ModemLine::SendTheLongWay(uint8_t byte, int64_t nowMs) {
-  CaptureByte(byte);
-  if (!Modem.PassesStraight(byte)) {
-    SendToModem(byte, nowMs);
+void ModemLine::NoteSendWay() {
+  Straight = Carrier() && !Pace.On && Modem.PassesData();
+  Capture.Follow(Output);
+  if (!Straight || Output.Empty()) {
+    SendLimit = 0;
     return;
   }
-  Modem.Passed(nowMs);
-  if (!Carrier()) return;
-  size_t before = Output.Size();
-  if (Codings.PassAsIs(byte))
+  const size_t end = Output.EndIndex();
+  size_t limit = std::min(Output.StartIndex() + WriteBatch - 1, Output.Capacity());
+  if (limit > end && limit - end > Capture.Room()) limit = end + Capture.Room();
+  SendLimit = limit;
+}
+
+void ModemLine::SendTheLongWay(uint8_t byte) {
+  OutputWork work(*this);
+  // Read by CanSend just now when the line is paced.
+  const int64_t lastMs = ClockMillisLastRead();
+  Pace.Sent(lastMs);
+  CaptureByte(byte);
+  if (Modem.PassesStraight(byte) && Carrier() && Codings.PassAsIs(byte)) {
+    // Data that starts the wire's queue or fills its batch.
+    Modem.Passed(lastMs);
+    size_t before = Output.Size();
     Output.Add(byte);
-  else
-    Codings.ToCaller(&byte, 1, Output);
-  NoteWireSince(before, nowMs);
+    NoteWireSince(before, lastMs);
+  } else {
+    // An escape, a command or a byte the codings change: rare, and the
+    // modem's guard times are judged on it, so the clock is read afresh.
+    const int64_t nowMs = ClockMillis();
+    if (!Modem.PassesStraight(byte)) {
+      SendToModem(byte, nowMs);
+    } else {
+      Modem.Passed(nowMs);
+      if (Carrier()) {
+        size_t before = Output.Size();
+        Codings.ToCaller(&byte, 1, Output);
+        NoteWireSince(before, nowMs);
+      }
+    }
+  }
+  // The modem's mode, the wire's deadline or its batch may have changed.
+  HostNoteWork();
 }
 
 void ModemLine::SendToModem(uint8_t byte, int64_t nowMs) {
@@ -156,6 +190,7 @@ void ModemLine::EndLine(const std::string& why, bool release) {
   WirePendingSinceMs = -1;
   Stall.Moved();
   Modem.ToLine.clear();
+  HostNoteWork();
 }
 
 bool ModemLine::ReadSome() {
@@ -190,6 +225,7 @@ bool ModemLine::WriteWaiting() {
 }
 
 bool ModemLine::Pump(bool waiting) {
+  OutputWork work(*this);
   bool moved = false;
   int64_t nowMs = ClockMillis();
   if (!Live && CheckCaller(nowMs)) moved = true;
@@ -225,12 +261,37 @@ bool ModemLine::AwaitWire(int ms) {
   return true;
 }
 
+void ModemLine::SendHeld() {
+  OutputWork work(*this);
+  WriteWaiting();
+}
+
 void ModemLine::AddPollFds(std::vector<pollfd>& fds) {
+  OutputWork work(*this);
   // The machine is about to wait: nothing should wait with it.
   WriteWaiting();
   Capture.Write();
   if (Ended) return;
   Line->AddPollFds(fds, !Output.Empty());
+}
+
+// What Pump would find to do, were it asked with waiting false: nothing
+// before the earliest of the input's next look (when a read may find any),
+// the output's write delay, unless the line is in a state that Pump must
+// look at every time (no caller yet, the modem's escape or hang-up under
+// way, a batch or a full queue waiting for the wire). A byte sent that
+// changes one of these goes the long way, which tells the pump.
+int64_t ModemLine::QuietUntilMs() {
+  if (!Live || !Modem.PassesData() || Modem.HasOutput() || (Modem.HangUpRequested && !Ended))
+    return NotQuiet;
+  if (Ended) return QuietForEver;
+  int64_t until = QuietForEver;
+  if (Line->ReadMayFind()) until = HostPumpNextReadsMs();
+  if (!Output.Empty()) {
+    if (Output.Size() >= WriteBatch || Stall.FullSinceMs >= 0) return NotQuiet;
+    until = std::min(until, WirePendingSinceMs + WriteDelayMs);
+  }
+  return until;
 }
 
 int64_t ModemLine::NextDeadlineMs() {

@@ -48,7 +48,8 @@ struct ModemLine : LineEdge {
   bool Pump(bool waiting) override;
   void AddPollFds(std::vector<pollfd>& fds) override;
   int64_t NextDeadlineMs() override;
-  void SendHeld() override { WriteWaiting(); }
+  int64_t QuietUntilMs() override;
+  void SendHeld() override;
 
   VirtualModem Modem;
 
@@ -58,9 +59,28 @@ struct ModemLine : LineEdge {
   void TakeModemOutput(int64_t nowMs);
   // Send's other ways, kept out of its own code (the one nearly every byte
   // runs): a byte the modem must see (a command, an escape, a byte after
-  // held ones), a byte for the line's codings or for no caller, a wire
-  // queue that must grow.
-  [[gnu::noinline]] void SendTheLongWay(uint8_t byte, int64_t nowMs);
+  // held ones), a byte for the line's codings or for no caller, a paced
+  // line's byte, the byte that starts the wire's queue or fills its batch,
+  // a wire queue that must grow.
+  [[gnu::noinline]] void SendTheLongWay(uint8_t byte);
+  [[gnu::noinline]] bool CanSendTheLongWay();
+  // Send's own way is an append to Output that the capture follows (see
+  // LineCapture::Follow). Everything else that may change Output, the
+  // modem or the carrier runs inside an OutputWork: the capture takes the
+  // bytes appended so far first, and the way is worked out again after.
+  struct OutputWork {
+    explicit OutputWork(ModemLine& line) : Line(line) { line.Capture.Settle(); }
+    ~OutputWork() { Line.NoteSendWay(); }
+    OutputWork(const OutputWork&) = delete;
+    OutputWork& operator=(const OutputWork&) = delete;
+    ModemLine& Line;
+  };
+  // Whether a data byte may pass straight (the caller is there, the line
+  // unpaced, the modem in data mode with no escape held), and the index in
+  // Output below which Send may append one: none while it may not or the
+  // queue is empty (its first byte sets the write delay), short of a
+  // write batch, of the queue's room and of the capture's.
+  void NoteSendWay();
   void SendToModem(uint8_t byte, int64_t nowMs);
   bool ReadSome();
   bool WriteWaiting() override;
@@ -77,6 +97,11 @@ struct ModemLine : LineEdge {
   bool Ended = false;  // and is gone
   std::string EndedWhy;
   int64_t WirePendingSinceMs = -1;
+  bool Straight = false;
+  size_t SendLimit = 0;
+  // The bytes that pass straight: those the codings send as they are and
+  // the modem lets by.
+  uint8_t PassingBytes[256] = {};
   ByteQueue Received;  // the caller's bytes, decoded, for the UART
   ByteQueue Replies;   // the modem's result codes for the UART
 };

@@ -16,9 +16,9 @@ struct VirtualModem {
   // A byte of data that starts no escape while none is held passes as it
   // is: the line passes it on and tells Passed (Send would only have put it
   // in ToLine). Otherwise Send must have it.
-  bool PassesStraight(uint8_t byte) const {
-    return !CommandMode && HeldEscapes == 0 && byte != EscapeByte;
-  }
+  bool PassesStraight(uint8_t byte) const { return PassesData() && byte != EscapeByte; }
+  // In data mode with no escape held: every byte but EscapeByte passes.
+  bool PassesData() const { return !CommandMode && HeldEscapes == 0; }
   void Passed(int64_t nowMs) { LastSendMs = nowMs; }
   // Guard times that ran out by nowMs. True when anything changed.
   bool Tick(int64_t nowMs) { return HeldEscapes != 0 && TickHeld(nowMs); }

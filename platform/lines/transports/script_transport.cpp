@@ -19,6 +19,7 @@ struct ScriptCallerAgent : HostAgent {
   explicit ScriptCallerAgent(ScriptTransport& owner) : Owner(owner) {}
   bool Pump(bool waiting) override;
   int64_t NextDeadlineMs() override;
+  int64_t QuietUntilMs() override;
   ScriptTransport& Owner;
 };
 
@@ -42,8 +43,13 @@ struct ScriptTransport : Transport {
   long Write(const uint8_t* data, size_t length) override {
     if (!Connected()) return -1;
     Runner.See(data, length);
+    // The caller's script has new output to look at.
+    HostNoteWork();
     return static_cast<long>(length);
   }
+
+  // Keys the script typed, or its hang-up, wait for the line.
+  bool ReadMayFind() override { return !Typed.Empty() || !Connected(); }
 
   // A hangup step ends the connection once the keys typed before it are read.
   bool Connected() override { return !Closed && !(Runner.HungUp() && Typed.Empty()); }
@@ -86,6 +92,10 @@ bool ScriptCallerAgent::Pump(bool) {
 
 int64_t ScriptCallerAgent::NextDeadlineMs() {
   return Owner.Closed ? -1 : Owner.Runner.NextDeadline();
+}
+
+int64_t ScriptCallerAgent::QuietUntilMs() {
+  return Owner.Closed ? QuietForEver : Owner.Runner.QuietUntilMs();
 }
 
 }  // namespace

@@ -17,6 +17,10 @@ struct Transport {
   // Bytes taken now (never blocks; may be fewer than given); -1 when the
   // connection has ended.
   virtual long Write(const uint8_t* data, size_t length) = 0;
+  // Whether a Read now may find something (bytes or the end). A transport
+  // over a descriptor cannot tell without reading; one fed by the host's
+  // own agents (a script) knows.
+  virtual bool ReadMayFind() { return true; }
   // The peer is still there.
   virtual bool Connected() = 0;
   // End the connection (the modem's ATH).
