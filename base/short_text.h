@@ -25,8 +25,10 @@ struct ShortText {
     Assign(other.View());
   }
   ShortText& operator=(const ShortText& other) {
-    Length = other.Length;
-    std::memmove(Chars, other.Chars, Length);
+    if (this != &other) {
+      Length = other.Length;
+      std::memcpy(Chars, other.Chars, Length);
+    }
     return *this;
   }
 
