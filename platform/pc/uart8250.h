@@ -4,6 +4,8 @@
 // recomputes IIR and the request line after every access.
 #include <cstdint>
 
+#include "platform/pc/pic8259.h"
+
 // Where the four COM ports' UARTs sit on the PC: the base address of their
 // eight registers and the 8259 request line they drive (COM1 and COM3 share
 // IRQ 4, COM2 and COM4 IRQ 3).
@@ -112,7 +114,25 @@ struct Uart8250 {
   }
   uint8_t ReadRegister(uint8_t offset);
   // An IIR read while it reports THR empty: the read clears that cause.
-  uint8_t ReadThrEmptyCause();
+  // Only a read that reports THR empty clears it: a driver that finds
+  // received data first must still see THR empty on its next look. IIR is
+  // current after every access and step, so its report says no line status
+  // or received data cause is there: only a modem status one can follow.
+  // Inline at the access, so its small work needs no call: with a modem
+  // status cause the request stays as it is (OUT2 decides it, as before);
+  // without, it drops, and the request line with it unless the other UART
+  // on the line holds it up (the line was high while this UART requested).
+  [[gnu::always_inline]] uint8_t ReadThrEmptyCause() {
+    ThrEmptyPending = false;
+    if ((Ier & 0x08) && (Msr & 0x0F)) {
+      Iir = 0x00;
+    } else {
+      Iir = 0x01;
+      Request = false;
+      if (!(Partner && Partner->Request)) MasterPic.Lower(uint8_t(1u << Irq));
+    }
+    return 0x02;
+  }
   // A byte for THR (offset 0 with LCR's divisor latch bit, 80h, clear), the
   // write the door makes for every byte it sends, goes to WriteThr; every
   // other write to WriteRegister.
