@@ -124,8 +124,10 @@ void ModemLine::SendTheLongWay(uint8_t byte) {
       }
     }
   }
-  // The modem's mode, the wire's deadline or its batch may have changed.
-  HostNoteWork();
+  // The modem's mode, the wire's deadline or its batch may have changed:
+  // what the line now has ahead of it, for the pump.
+  NoteSendWay();
+  HostNoteQuietUntil(QuietUntilMs());
 }
 
 void ModemLine::SendToModem(uint8_t byte, int64_t nowMs) {
