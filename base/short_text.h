@@ -25,8 +25,10 @@ struct ShortText {
     Assign(other.View());
   }
   ShortText& operator=(const ShortText& other) {
-    Length = other.Length;
-    std::memmove(Chars, other.Chars, Length);
+    if (this != &other) {
+      Length = other.Length;
+      std::memcpy(Chars, other.Chars, Length);
+    }
     return *this;
   }
 
@@ -41,7 +43,9 @@ struct ShortText {
     if (n) std::memcpy(Chars + Length, text.data(), n);
     Length = static_cast<uint8_t>(Length + n);
   }
-  void Append(char ch) { Append(std::string_view(&ch, 1)); }
+  void Append(char ch) {
+    if (Length < N) Chars[Length++] = static_cast<uint8_t>(ch);
+  }
   template <int M>
   void Append(const ShortText<M>& other) {
     Append(other.View());

@@ -246,11 +246,11 @@ void DosCharOut(uint8_t ch) {
   TapScreenByte(ch);
   // Most bytes are printable text with the cursor on the screen short of its
   // last column: drawn at once, as the teletype would, with no wrap to follow.
-  const int x = Screen.CursorX, y = Screen.CursorY;
-  if (Ansi.Mode == AnsiMode::Text && ch >= 0x20 && unsigned(x - 1) < unsigned(ScreenColumns - 1) &&
-      unsigned(y - 1) < unsigned(ScreenRows)) {
-    Screen.Cells[y - 1][x - 1] = {ch, Screen.AnsiAttr};
-    Screen.CursorX = x + 1;
+  // Off the screen, the 0-based column and row wrap round to large values.
+  const unsigned column = unsigned(Screen.CursorX - 1), row = unsigned(Screen.CursorY - 1);
+  if (Ansi.Mode == AnsiMode::Text && ch >= 0x20 && column < ScreenColumns - 1 && row < ScreenRows) {
+    Screen.Cells[row][column] = {ch, Screen.AnsiAttr};
+    Screen.CursorX = int(column) + 2;
   } else {
     AnsiCharOut(ch);
   }

@@ -88,7 +88,8 @@ void BlankCells(int x1, int x2, int y, uint8_t attr) {
   std::memcpy(&pattern, four, sizeof pattern);
   ScreenCell* cell = &Screen.Cells[y - 1][x1 - 1];
   int count = x2 - x1 + 1;
-  for (; count >= 4; count -= 4, cell += 4) std::memcpy(static_cast<void*>(cell), &pattern, sizeof pattern);
+  for (; count >= 4; count -= 4, cell += 4)
+    std::memcpy(static_cast<void*>(cell), &pattern, sizeof pattern);
   for (; count > 0; --count) *cell++ = blank;
 }
 

@@ -47,19 +47,21 @@ struct CheckpointState {
   int StepCount = 0;
   uint8_t Due = DueDevices;
   DeviceStepProc Transmit = nullptr;
+  uint8_t TransmitNote = DueDevices;       // what NoteTransmitDue makes due
   DeviceWorkProc WorkAfterPump = nullptr;  // the devices' answer after a pump
   uint64_t Progress = 0;
-  // The checkpoint count at which Checkpoints.Left reaches 0: the count now
-  // is Horizon - Left, so a checkpoint that only counts down is counted.
+  // The checkpoint count at which Checkpoints.Left reaches 0 (the next one
+  // is due): the count now is Horizon - Left, so a checkpoint that only
+  // counts down is counted.
   int64_t Horizon = 0;
   // The runs are kept as the count at their start: the idle run is the
   // checkpoints since IdleSince (those made inside the pump left out), the
   // pump's run those since PumpedAt.
   int64_t IdleSince = 0;
   int64_t PumpedAt = 0;
-  // The pump's run at which its cadence is next looked at: the count on
+  // The count at which the pump's cadence is next looked at: its count on
   // the virtual clock, the next clock read on the real one.
-  int NextPumpLook = ClockReadEveryCheckpoints;
+  int64_t PumpLookAt = ClockReadEveryCheckpoints;
   RealClock::time_point LastPump{};
 };
 
@@ -82,8 +84,7 @@ void DueNow() {
 // The next checkpoint that may have something due, as a count: those
 // before it only count. deliverable: the flag is set and the 8259 would
 // give a line (the checkpoint has just looked).
-void SetQuietRun(bool deliverable) {
-  const int64_t now = CountNow();
+void SetQuietRun(int64_t now, bool deliverable) {
   int64_t due = now + 1;
   if (State.Due == 0 && !deliverable) {
     if (InterruptHandlerDepth() > 0) {
@@ -91,12 +92,11 @@ void SetQuietRun(bool deliverable) {
       due += HandlerQuietRun;
     } else {
       // The pump's next look, or the end of the idle run.
-      due = std::max(due, std::min(State.PumpedAt + State.NextPumpLook,
-                                   State.IdleSince + IdleCheckpointRun + 1));
+      due = std::max(due, std::min(State.PumpLookAt, State.IdleSince + IdleCheckpointRun + 1));
     }
   }
-  State.Horizon = due;
-  Checkpoints.Left = int(due - now);
+  State.Horizon = due - 1;
+  Checkpoints.Left = int(due - now - 1);
 }
 
 // The quiet run of the handlers about to be delivered: they run with the
@@ -105,8 +105,8 @@ void SetQuietRun(bool deliverable) {
 // can be due.
 void SetHandlersQuietRun() {
   const int quiet = State.Due ? 0 : HandlerQuietRun;
-  State.Horizon = CountNow() + 1 + quiet;
-  Checkpoints.Left = 1 + quiet;
+  State.Horizon = CountNow() + quiet;
+  Checkpoints.Left = quiet;
 }
 
 bool RunPump(int maxBlockMs) {
@@ -119,7 +119,9 @@ bool RunPump(int maxBlockMs) {
   // The pump's own checkpoints are no part of the idle run.
   State.IdleSince += CountNow() - before;
   State.PumpedAt = CountNow();
-  State.NextPumpLook = ClockReadEveryCheckpoints;
+  // The virtual clock's cadence is a count alone: nothing to look at before.
+  State.PumpLookAt =
+      State.PumpedAt + (ClockIsVirtual() ? PumpEveryCheckpoints : ClockReadEveryCheckpoints);
   // The host's lines may have something new for their devices.
   if (!State.WorkAfterPump || State.WorkAfterPump()) State.Due |= DueDevices;
   if (!ClockIsVirtual()) State.LastPump = RealClock::now();
@@ -127,15 +129,15 @@ bool RunPump(int maxBlockMs) {
   return true;
 }
 
-// Looked at only when the pump's run reaches NextPumpLook.
+// Looked at only when the count reaches PumpLookAt.
 bool PumpIsDue() {
   const int64_t sincePump = SincePump();
   if (ClockIsVirtual()) {
-    State.NextPumpLook = PumpEveryCheckpoints;
+    State.PumpLookAt = State.PumpedAt + PumpEveryCheckpoints;
     return sincePump >= PumpEveryCheckpoints;
   }
   if (sincePump >= PumpEveryCheckpointsRealClock) return true;
-  State.NextPumpLook = int(sincePump) + ClockReadEveryCheckpoints;
+  State.PumpLookAt = CountNow() + ClockReadEveryCheckpoints;
   return RealClock::now() - State.LastPump >= PumpEveryRealTime;
 }
 
@@ -178,6 +180,7 @@ void AddDeviceStepWhenDue(DeviceStepProc step) {
 
 void SetTransmitStep(DeviceStepProc step) {
   State.Transmit = step;
+  State.TransmitNote = step ? DueTransmit : DueDevices;
 }
 
 void SetDeviceWorkAfterPump(DeviceWorkProc work) {
@@ -185,7 +188,7 @@ void SetDeviceWorkAfterPump(DeviceWorkProc work) {
 }
 
 void NoteTransmitDue() {
-  State.Due |= State.Transmit ? DueTransmit : DueDevices;
+  State.Due |= State.TransmitNote;
   DueNow();
 }
 
@@ -231,17 +234,20 @@ void CheckpointDue() {
       ClockAdvance(std::min<int64_t>(IdleVirtualStepMs, ClockMsToNextSecond()));
       State.IdleSince = CountNow() - 1;
     }
-  } else if (SincePump() >= State.NextPumpLook && PumpIsDue()) {
+  } else if (CountNow() >= State.PumpLookAt && PumpIsDue()) {
     RunPump(0);
   }
-  bool deliverable = InterruptsEnabled() && MasterPic.Requested();
-  if (deliverable) {
+  if (InterruptsEnabled() && MasterPic.Requested()) {
     SetHandlersQuietRun();
-    deliverable = DeliverInterrupts();
+    const bool more = DeliverInterrupts();
+    // A delivery is progress.
+    const int64_t now = CountNow();
+    State.IdleSince = now;
+    return SetQuietRun(now, more);
   }
-
-  if (State.Progress != progressBefore) State.IdleSince = CountNow();
-  SetQuietRun(deliverable);
+  const int64_t now = CountNow();
+  if (State.Progress != progressBefore) State.IdleSince = now;
+  SetQuietRun(now, false);
 }
 
 void CheckpointBeforeHostCall() {

@@ -43,11 +43,13 @@ void NoteTransmitDue();
 using DeviceWorkProc = bool (*)();
 void SetDeviceWorkAfterPump(DeviceWorkProc work);
 // The checkpoint's own state that every call touches: how many checkpoints
-// from now the next one may have something due (a device step, a host pump,
-// the idle run's end, an interrupt). Until then a checkpoint only counts
-// down, and the ones that did are added to the count when it is read; what
-// may make one due sooner (NoteDeviceDue, a request at the 8259, the
-// interrupt flag set, progress) brings it forward.
+// only count before the next one that may have something due (a device
+// step, a host pump, the idle run's end, an interrupt). Until then a
+// checkpoint only counts down, and the ones that did are added to the
+// count when it is read; what may make one due sooner (NoteDeviceDue, a
+// request at the 8259, the interrupt flag set, progress) brings it
+// forward. The due one takes Left below 0: a test of the sign that the
+// decrement sets, the cheapest there is.
 struct CheckpointCounter {
   int Left = 0;
 };
@@ -65,7 +67,7 @@ inline void NoteInterruptMayBeDue() {
 void CheckpointDue();
 
 [[gnu::always_inline]] inline void Checkpoint() {
-  if (--Checkpoints.Left > 0) return;
+  if (--Checkpoints.Left >= 0) return;
   CheckpointDue();
 }
 

@@ -24,7 +24,8 @@ extern CpuFlags Cpu;
 // STI; delivers what is pending; a checkpoint
 [[gnu::always_inline]] inline void EnableInterrupts() {
   Cpu.Interrupt = true;
-  if (MasterPic.Requested()) NoteInterruptMayBeDue();
+  // A checkpoint already due looks at the 8259 anyway.
+  if (Checkpoints.Left > 0 && MasterPic.Requested()) NoteInterruptInQuietRun();
   Checkpoint();
 }
 inline bool InterruptsEnabled() {

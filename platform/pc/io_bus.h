@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/pc/checkpoint.h"
+#include "platform/pc/pic8259.h"
 #include "platform/pc/uart8250.h"
 
 // The access after a checkpoint with something due, and at an address
@@ -19,13 +20,19 @@ uint8_t PortInOtherDevice(uint16_t address);
 void PortOutOtherDevice(uint16_t address, uint8_t value);
 
 [[gnu::always_inline]] inline uint8_t PortIn(uint16_t address) {
-  if (--Checkpoints.Left <= 0) return PortInAfterCheckpoint(address);
+  if (--Checkpoints.Left < 0) return PortInAfterCheckpoint(address);
   if (Uart8250* uart = UartAtAddress(address)) return uart->Read(uint8_t(address & 7));
   return PortInOtherDevice(address);
 }
 
 [[gnu::always_inline]] inline void PortOut(uint16_t address, uint8_t value) {
-  if (--Checkpoints.Left <= 0) return PortOutAfterCheckpoint(address, value);
+  if (--Checkpoints.Left < 0) return PortOutAfterCheckpoint(address, value);
+  if (__builtin_constant_p(address) && !MayBeUartAddress(address)) {
+    // A handler's EOI goes straight to the 8259.
+    if (__builtin_constant_p(value) && address == 0x20 && value == 0x20)
+      return MasterPic.EndOfInterrupt();
+    return PortOutOtherDevice(address, value);
+  }
   if (Uart8250* uart = UartAtAddress(address)) return uart->Write(uint8_t(address & 7), value);
   PortOutOtherDevice(address, value);
 }

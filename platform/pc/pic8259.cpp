@@ -23,9 +23,8 @@ void Pic8259::Write(uint16_t port, uint8_t value) {
     if (value & 0x02) ReadIsr = (value & 0x01) != 0;
   } else if ((value & 0x18) == 0) {  // else initialisation words: the BIOS has done that
     switch (value & 0xE0) {
-      case 0x20:  // non-specific EOI: the highest-priority line in service
-        Isr &= static_cast<uint8_t>(Isr - 1);
-        break;
+      case 0x20:
+        return EndOfInterrupt();
       case 0x60:  // specific EOI
         Isr &= static_cast<uint8_t>(~(1u << (value & 0x07)));
         break;

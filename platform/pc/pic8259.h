@@ -15,6 +15,13 @@ struct Pic8259 {
 
   uint8_t Read(uint16_t port);
   void Write(uint16_t port, uint8_t value);
+  // The non-specific EOI (20h to port 20h) that ends every handler: it
+  // clears the highest-priority line in service.
+  void EndOfInterrupt() {
+    Isr &= static_cast<uint8_t>(Isr - 1);
+    // The lines in service may have let a request through, if there is one.
+    if (Irr & ~Imr) NoteInterruptMayBeDue();
+  }
   // A device drives request line n high or low; a rising edge latches IRR.
   void SetLine(int line, bool high);
   // The same for a line given as its bit, whose level changes.

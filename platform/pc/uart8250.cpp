@@ -68,9 +68,8 @@ void ListSteppedUarts() {
   for (Uart8250& uart : ComUarts) {
     if (uart.Line) Stepped[SteppedCount++] = &uart;
   }
-  for (Uart8250*& block : UartBlocks) block = nullptr;
   for (int i = 0; i < 4; ++i) {
-    if (ComUarts[i].Line) UartBlocks[ComPortWirings[i].Base >> 3] = &ComUarts[i];
+    UartBlocks[ComPortWirings[i].Base >> 3] = ComUarts[i].Line ? &ComUarts[i] : nullptr;
     ComUarts[i].Partner = nullptr;
     for (int j = 0; j < 4; ++j) {
       if (j != i && ComUarts[j].Line && ComUarts[j].Irq == ComUarts[i].Irq)
@@ -134,7 +133,7 @@ void ReceiveIntoRbr(Uart8250& uart, uint8_t byte, uint8_t status) {
   // told only a change of the line's level (telling it the same level does
   // nothing there).
   const bool level = uart.Request || (uart.Partner && uart.Partner->Request);
-  const auto bit = uint8_t(1u << uart.Irq);
+  const uint8_t bit = uart.IrqBit;
   if (level == ((MasterPic.Lines & bit) != 0)) return;
   if (level)
     MasterPic.Raise(bit);
@@ -215,9 +214,18 @@ bool RbrFree(const Uart8250& uart) {
   return !(uart.Lsr & DataReady) && InterruptHandlerDepth() == 0;
 }
 
+// What a step leaves to note (a UART with a line): whether anything
+// moved, a byte held for RBR, and work left.
+int StepNotes(const Uart8250& uart, bool moved) {
+  int notes = moved ? StepMoved : 0;
+  if (uart.HeldForRbr) notes |= StepHeldByte;
+  if (uart.HasWork()) notes |= StepUnsettled;
+  return notes;
+}
+
 // The line's side of a step after THR's byte (moved, received: what that
-// did), when the line may have something new.
-[[gnu::noinline]] bool StepLineSide(Uart8250& uart, bool moved, bool received) {
+// did), when the line may have something new. Returns the step's notes.
+[[gnu::noinline]] int StepLineSide(Uart8250& uart, bool moved, bool received) {
   UartLine* const line = uart.Line;
   const int found = uart.StepReceive(RbrFree(uart));
   if (found & FoundMoved) moved = true;
@@ -230,12 +238,13 @@ bool RbrFree(const Uart8250& uart) {
   uart.LineQuiet =
       line && line->TellsChanges && !line->Changed && !received && !waiting && !InLoopback(uart);
   uart.Settled = uart.LineQuiet && !uart.ThrFull;
-  return moved;
+  return line ? StepNotes(uart, moved) : (moved ? StepMoved : 0);
 }
 
 // A step of the UART with work: move THR's byte to the line, then the
-// line's side. Inline in the transmit step, which runs for every byte sent.
-[[gnu::always_inline]] inline bool StepLine(Uart8250& uart) {
+// line's side; returns what it leaves to note. Inline in the transmit
+// step, which runs for every byte sent.
+[[gnu::always_inline]] inline int StepLine(Uart8250& uart) {
   uart.HeldForRbr = false;
   UartLine* const line = uart.Line;
   if (uart.LineQuiet && !line->Changed) {
@@ -254,7 +263,8 @@ bool RbrFree(const Uart8250& uart) {
     if (uart.ReceiveGap < Uart8250::ReceiveGapSteps && RbrFree(uart)) ++uart.ReceiveGap;
     Recompute(uart);
     uart.Settled = !uart.ThrFull;
-    return sent;
+    // Nothing is held for RBR, and a byte left in THR is the only work.
+    return (sent ? StepMoved : 0) | (uart.ThrFull ? StepUnsettled : 0);
   }
   if (line) line->Changed = false;
   bool moved = false;
@@ -271,14 +281,6 @@ bool RbrFree(const Uart8250& uart) {
     if (moved) ThrTaken(uart);
   }
   return StepLineSide(uart, moved, received);
-}
-
-// A step of a UART with work (and a line), and what it leaves to note.
-[[gnu::always_inline]] inline int StepUart(Uart8250& uart) {
-  int notes = StepLine(uart) ? StepMoved : 0;
-  if (uart.HeldForRbr) notes |= StepHeldByte;
-  if (uart.HasWork()) notes |= StepUnsettled;
-  return notes;
 }
 
 void NoteSteps(int notes) {
@@ -302,7 +304,7 @@ void StepComUarts() {
   Transmitting = nullptr;
   int notes = 0;
   for (int i = 0; i < SteppedCount; ++i) {
-    if (Stepped[i]->HasWork()) notes |= StepUart(*Stepped[i]);
+    if (Stepped[i]->HasWork()) notes |= StepLine(*Stepped[i]);
   }
   NoteSteps(notes);
 }
@@ -311,7 +313,7 @@ void StepComUarts() {
 void StepTransmitting() {
   Uart8250* uart = Transmitting;
   Transmitting = nullptr;
-  if (uart && uart->HasWork()) NoteSteps(StepUart(*uart));
+  if (uart && uart->HasWork()) NoteSteps(StepLine(*uart));
 }
 
 }  // namespace
@@ -365,18 +367,6 @@ Uart8250* UartBlocks[UartBlockCount] = {};
   }
   if (cleared) Recompute(*this);
   return value;
-}
-
-// Only a read that reports THR empty clears it: a driver that finds
-// received data first must still see THR empty on its next look. IIR is
-// current after every access and step, so its report says no line status
-// or received data cause is there: only a modem status one can follow.
-[[gnu::noinline]] uint8_t Uart8250::ReadThrEmptyCause() {
-  ThrEmptyPending = false;
-  Iir = (Ier & IerModem) && (Msr & MsrDeltas) ? IirModemStatus : IirNone;
-  Request = (Mcr & McrOut2) && Iir != IirNone;
-  DriveRequestLine(*this);
-  return IirThrEmpty;
 }
 
 // A byte for THR leaves the line's side as the last step found it: the
@@ -449,9 +439,9 @@ bool Uart8250::Step(bool* awake) {
     HeldForRbr = false;
     return false;
   }
-  const bool moved = StepLine(*this);
+  const int notes = StepLine(*this);
   if (awake && HeldForRbr) *awake = true;
-  return moved;
+  return (notes & StepMoved) != 0;
 }
 
 void Uart8250::Update() {
@@ -465,6 +455,7 @@ void Uart8250::Reset() {
   *this = Uart8250{};
   Line = line;
   Irq = irq;
+  IrqBit = uint8_t(1u << irq);
   Partner = partner;
   MsrLast = ModemInputsNow(*this);
   Msr = MsrLast;

@@ -4,6 +4,8 @@
 // recomputes IIR and the request line after every access.
 #include <cstdint>
 
+#include "platform/pc/pic8259.h"
+
 // Where the four COM ports' UARTs sit on the PC: the base address of their
 // eight registers and the 8259 request line they drive (COM1 and COM3 share
 // IRQ 4, COM2 and COM4 IRQ 3).
@@ -78,6 +80,7 @@ struct Uart8250 {
 
   UartLine* Line = nullptr;
   int Irq = 4;
+  uint8_t IrqBit = 0x10;  // Irq's bit at the 8259, kept with it
 
   uint8_t Rbr = 0, Thr = 0, Ier = 0, Lcr = 0, Mcr = 0, Lsr = 0x60, Msr = 0, Scratch = 0;
   uint16_t Divisor = 12;
@@ -112,7 +115,25 @@ struct Uart8250 {
   }
   uint8_t ReadRegister(uint8_t offset);
   // An IIR read while it reports THR empty: the read clears that cause.
-  uint8_t ReadThrEmptyCause();
+  // Only a read that reports THR empty clears it: a driver that finds
+  // received data first must still see THR empty on its next look. IIR is
+  // current after every access and step, so its report says no line status
+  // or received data cause is there: only a modem status one can follow.
+  // Inline at the access, so its small work needs no call: with a modem
+  // status cause the request stays as it is (OUT2 decides it, as before);
+  // without, it drops, and the request line with it unless the other UART
+  // on the line holds it up (the line was high while this UART requested).
+  [[gnu::always_inline]] uint8_t ReadThrEmptyCause() {
+    ThrEmptyPending = false;
+    if ((Ier & 0x08) && (Msr & 0x0F)) {
+      Iir = 0x00;
+    } else {
+      Iir = 0x01;
+      Request = false;
+      if (!(Partner && Partner->Request)) MasterPic.Lower(IrqBit);
+    }
+    return 0x02;
+  }
   // A byte for THR (offset 0 with LCR's divisor latch bit, 80h, clear), the
   // write the door makes for every byte it sends, goes to WriteThr; every
   // other write to WriteRegister.
@@ -139,11 +160,21 @@ struct Uart8250 {
 Uart8250* UartAtCom(int com);
 // The bus's decode: the UART with a line whose eight registers hold the
 // address, or nullptr (a table by the address's block of eight, kept by
-// AttachUartLine, so a port access goes straight to its device).
-constexpr int UartBlockCount = 0x400 >> 3;
+// AttachUartLine, so a port access goes straight to its device). The table
+// spans every address, so the decode is one load; only its first page,
+// where the COM ports sit, is ever written, and the rest takes no memory.
+constexpr int UartBlockCount = 0x10000 >> 3;
 extern Uart8250* UartBlocks[UartBlockCount];
 inline Uart8250* UartAtAddress(uint16_t address) {
-  return address < 0x400 ? UartBlocks[address >> 3] : nullptr;
+  return UartBlocks[unsigned(address) >> 3];
+}
+// Whether a UART may answer at the address (one of the COM ports' blocks):
+// an access at a fixed address elsewhere (the 8259's) needs no decode.
+constexpr bool MayBeUartAddress(uint16_t address) {
+  for (const ComPortWiring& wiring : ComPortWirings) {
+    if ((address & ~7u) == wiring.Base) return true;
+  }
+  return false;
 }
 // Attach a line to COM port n: the UART answers at its base address from
 // now on. nullptr detaches it.

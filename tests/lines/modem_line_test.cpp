@@ -189,6 +189,43 @@ TEST_F(ModemLineTest, CaptureHoldsWhatTheUartSentBeforeTheModem) {
   rmdir(dir);
 }
 
+// The capture holds every byte the UART sent, in order and once, whichever
+// way each went: straight into the wire's queue, coded (telnet doubles
+// FFh), through the modem (01h), across capture batches and wire batches,
+// while the wire takes bytes; never the codings' own (telnet's offer).
+TEST_F(ModemLineTest, CaptureHoldsEveryByteOnceWhicheverWayItWent) {
+  char dir[] = "/tmp/qx_lines_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/capture.bin";
+  ModemLine& m = Open("capture=" + file);  // telnet, as a socket speaks
+  std::string sent;
+  for (int i = 0; i < 40000; ++i) {
+    char c = static_cast<char>('a' + i % 26);
+    if (i % 251 == 0) c = '\xFF';
+    if (i % 997 == 0) c = '\x01';
+    sent.push_back(c);
+  }
+  std::string wire;
+  for (size_t given = 0; given < sent.size();) {
+    if (m.CanSend()) m.Send(static_cast<uint8_t>(sent[given++]));
+    if (given % 100 == 0) {
+      m.Pump(given % 300 == 0);
+      wire += ReadPeer(fds[1]);
+    }
+  }
+  Settle(m);
+  wire += ReadPeer(fds[1], 50);
+  line.reset();
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream captured;
+  captured << in.rdbuf();
+  EXPECT_TRUE(captured.str() == sent)
+      << captured.str().size() << " bytes captured of " << sent.size();
+  EXPECT_GT(wire.size(), sent.size());
+  unlink(file.c_str());
+  rmdir(dir);
+}
+
 // A scripted caller on a line pumped only as a busy door's machine pumps
 // it: every few checkpoints with no allowance, the virtual clock moved by
 // the door's 1-ms waits. The pumps that find the line and the script quiet

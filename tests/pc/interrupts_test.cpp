@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/pc/checkpoint.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/io_bus.h"
 #include "platform/pc/machine_reset.h"
 #include "platform/pc/pic8259.h"
@@ -117,6 +118,40 @@ TEST_F(InterruptTest, PacedLineStillGetsEveryByteInOrder) {
   Send("0123456789");
   for (int i = 0; i < 1000 && !Driver.TxIdle; ++i) Checkpoint();
   EXPECT_EQ(line.Sent, "0123456789");
+}
+
+// A line that tells its changes, and a host that hands it the caller's
+// bytes one a pump while the driver sends: each step that only hands THR's
+// byte over must still let the next pump's byte in.
+struct FedLine : TestLine {
+  std::string Feed;
+  bool ReceiveWaiting() override { return !Incoming.empty(); }
+};
+FedLine* Fed = nullptr;
+
+bool FeedingPump(int) {
+  if (Fed->Feed.empty()) return false;
+  Fed->Queue(Fed->Feed.substr(0, 1));
+  Fed->Feed.erase(0, 1);
+  Fed->Changed = true;
+  return true;
+}
+
+TEST_F(InterruptTest, BytesTheHostTellsArriveWhileTheDriverSends) {
+  FedLine line;
+  line.TellsChanges = true;
+  line.Feed = "WORLD, and more";
+  Fed = &line;
+  UseVirtualClock(12 * 3600, 2026, 6, 1);
+  SetHostPump(FeedingPump);
+  AttachUartLine(1, &line);
+  OpenCom1();
+  const std::string text(400, 'x');
+  Send(text);
+  for (int i = 0; i < 100000 && (Driver.Received.size() < 15 || !Driver.TxIdle); ++i) Checkpoint();
+  EXPECT_EQ(line.Sent, text);
+  EXPECT_EQ(Driver.Received, "WORLD, and more");
+  EXPECT_EQ(MasterPic.Isr, 0x00);
 }
 
 struct Trace {

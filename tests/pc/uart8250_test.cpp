@@ -380,4 +380,21 @@ TEST(SharedLineTest, TwoUartsOnOneRequestLineDriveItTogether) {
   ResetMachineForTests();
 }
 
+// The checkpoint after a THR write steps that UART alone; a second UART's
+// byte written before it must not wait for some later step.
+TEST(SharedLineTest, BytesForTwoUartsBeforeOneCheckpointBothGo) {
+  ResetMachineForTests();
+  TestLine line1, line3;
+  line1.TellsChanges = line3.TellsChanges = true;  // both settle: no step looks again
+  AttachUartLine(1, &line1);
+  AttachUartLine(3, &line3);
+  for (int i = 0; i < 3; ++i) Checkpoint();
+  UartAtCom(1)->Write(RBR, 'a');
+  UartAtCom(3)->Write(RBR, 'b');
+  Checkpoint();
+  EXPECT_EQ(line1.Sent, "a");
+  EXPECT_EQ(line3.Sent, "b");
+  ResetMachineForTests();
+}
+
 }  // namespace

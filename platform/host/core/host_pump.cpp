@@ -223,6 +223,16 @@ void HostNoteWork() {
   WorkNoted = true;
 }
 
+void HostNoteQuietUntil(int64_t ms) {
+  // Inside a round the answers are asked again at its end, but not of an
+  // agent that was pumped before this changed: the next pump is a round.
+  if (Pumping) {
+    WorkNoted = true;
+  } else {
+    QuietUntil = std::min(QuietUntil, ms);
+  }
+}
+
 void AddHostQuietWork(HostQuietWork work) {
   if (std::find(QuietWork.begin(), QuietWork.end(), work) == QuietWork.end())
     QuietWork.push_back(work);

@@ -82,10 +82,13 @@ bool HostPumpWaiting();
 // quiet no longer.
 int64_t HostPumpNextReadsMs();
 
-// An agent has work that its last QuietUntilMs did not foresee (a byte that
-// starts the wire's queue, an escape for the modem, output a script must
-// see): the next pump pumps every agent.
+// An agent has work that its last QuietUntilMs did not foresee (an escape
+// for the modem, output a script must see): the next pump pumps every
+// agent.
 void HostNoteWork();
+// An agent outside the pump is quiet only until ms now (its QuietUntilMs
+// asked afresh: a byte that starts the wire's queue gives it a deadline).
+void HostNoteQuietUntil(int64_t ms);
 // Work a busy pump does when it finds every agent quiet, as the agents
 // would in a round that moved nothing (the capture files' waiting bytes
 // written): done at every such pump while it is added.

@@ -58,6 +58,16 @@ class ByteQueue {
   }
   void Clear() { Start = End = 0; }
 
+  // The storage by index, for a reader that follows the queue's appends
+  // (a line's capture): bytes stay at their index until a Drop or a Clear.
+  size_t StartIndex() const { return Start; }
+  size_t EndIndex() const { return End; }
+  size_t Capacity() const { return Storage.size(); }
+  const uint8_t* At(size_t index) const { return Storage.data() + index; }
+  // Adds byte where the caller has made sure there is room (EndIndex() <
+  // Capacity()).
+  void AddInRoom(uint8_t byte) { Storage[End++] = byte; }
+
  private:
   // Below this the taken bytes are kept until the queue empties: moving a
   // few bytes down costs more than the room it wins.

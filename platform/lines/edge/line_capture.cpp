@@ -18,9 +18,7 @@ namespace {
 std::vector<LineCapture*> OpenCaptures;
 
 void WriteOpenCaptures() {
-  for (LineCapture* capture : OpenCaptures) {
-    if (capture->Waiting() > 0) capture->Write();
-  }
+  for (LineCapture* capture : OpenCaptures) capture->WriteAnyWaiting();
 }
 
 }  // namespace
@@ -47,13 +45,58 @@ void LineCapture::Close() {
   if (OpenCaptures.empty()) RemoveHostQuietWork(WriteOpenCaptures);
 }
 
+void LineCapture::TakeFollowed() {
+  const size_t end = Tail->EndIndex();
+  if (Fd < 0) {
+    TailFrom = end;
+    return;
+  }
+  while (TailFrom < end) {
+    const size_t n = std::min(end - TailFrom, Batch - Count);
+    std::copy_n(Tail->At(TailFrom), n, Pending + Count);
+    Count += n;
+    TailFrom += n;
+    if (Count == Batch) WritePending();
+  }
+}
+
 void LineCapture::Write() {
+  if (Count == 0 && Tail) {
+    WriteFollowed(Tail->EndIndex());
+    return;
+  }
+  Settle();
+  WritePending();
+}
+
+void LineCapture::WriteFollowed(size_t end) {
+  // Only followed bytes wait: written from the queue itself, nearly always
+  // in one call.
+  const uint8_t* data = Tail->At(TailFrom);
+  const size_t length = end - TailFrom;
+  TailFrom = end;
+  if (Fd < 0) return;
+  const ssize_t n = write(Fd, data, length);
+  if (n == static_cast<ssize_t>(length)) return;
+  // The rest as WriteOut goes on: after a part, or a signal; not after a failure.
+  if (n > 0) {
+    WriteOut(data + n, length - static_cast<size_t>(n));
+  } else if (n < 0 && errno == EINTR) {
+    WriteOut(data, length);
+  }
+}
+
+void LineCapture::WritePending() {
+  WriteOut(Pending, Count);
+  Count = 0;
+}
+
+void LineCapture::WriteOut(const uint8_t* data, size_t length) {
   size_t done = 0;
-  while (Fd >= 0 && done < Count) {
-    ssize_t n = write(Fd, Pending + done, Count - done);
+  while (Fd >= 0 && done < length) {
+    ssize_t n = write(Fd, data + done, length - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  Count = 0;
 }

@@ -22,14 +22,13 @@ ModemLine::ModemLine(std::unique_ptr<Transport> transport, const LineSpec& lineS
   }
 }
 
-const uint8_t ModemLine::NoBytesPass[256] = {};
-
 ModemLine::~ModemLine() {
   Shut();
 }
 
 bool ModemLine::Open(std::string& error) {
   if (!Capture.Open(error)) return false;
+  OutputWork work(*this);
   // A caller who is there already has carrier before the door's first look.
   CheckCaller(ClockMillis());
   return true;
@@ -45,11 +44,11 @@ bool ModemLine::CheckCaller(int64_t nowMs) {
   size_t before = Output.Size();
   Codings.Start(Output);
   NoteWireSince(before, nowMs);
-  NoteStraight();
   return true;
 }
 
 void ModemLine::Shut() {
+  OutputWork work(*this);
   if (Line && !Ended) {
     TakeModemOutput(ClockMillis());
     // The door's last words still reach a caller who is reading.
@@ -77,15 +76,29 @@ void ModemLine::Send(uint8_t byte) {
   // the clock as of the last pump, close enough for the modem's guard
   // times; it gives the UART nothing new from the line, and the host pump
   // no work it did not foresee (the queue's first byte set its deadline).
-  if (PassingNow[byte] && Output.Size() - 1 < WriteBatch - 2 && Output.AddWithinRoom(byte)) {
+  if (PassingBytes[byte] && Output.EndIndex() < SendLimit) {
+    Output.AddInRoom(byte);
     Modem.Passed(ClockMillisLastRead());
-    CaptureByte(byte);
     return;
   }
   SendTheLongWay(byte);
 }
 
+void ModemLine::NoteSendWay() {
+  Straight = Carrier() && !Pace.On && Modem.PassesData();
+  Capture.Follow(Output);
+  if (!Straight || Output.Empty()) {
+    SendLimit = 0;
+    return;
+  }
+  const size_t end = Output.EndIndex();
+  size_t limit = std::min(Output.StartIndex() + WriteBatch - 1, Output.Capacity());
+  if (limit > end && limit - end > Capture.Room()) limit = end + Capture.Room();
+  SendLimit = limit;
+}
+
 void ModemLine::SendTheLongWay(uint8_t byte) {
+  OutputWork work(*this);
   // Read by CanSend just now when the line is paced.
   const int64_t lastMs = ClockMillisLastRead();
   Pace.Sent(lastMs);
@@ -111,9 +124,10 @@ void ModemLine::SendTheLongWay(uint8_t byte) {
       }
     }
   }
-  // The modem's mode, the wire's deadline or its batch may have changed.
-  NoteStraight();
-  HostNoteWork();
+  // The modem's mode, the wire's deadline or its batch may have changed:
+  // what the line now has ahead of it, for the pump.
+  NoteSendWay();
+  HostNoteQuietUntil(QuietUntilMs());
 }
 
 void ModemLine::SendToModem(uint8_t byte, int64_t nowMs) {
@@ -178,7 +192,6 @@ void ModemLine::EndLine(const std::string& why, bool release) {
   WirePendingSinceMs = -1;
   Stall.Moved();
   Modem.ToLine.clear();
-  NoteStraight();
   HostNoteWork();
 }
 
@@ -214,6 +227,7 @@ bool ModemLine::WriteWaiting() {
 }
 
 bool ModemLine::Pump(bool waiting) {
+  OutputWork work(*this);
   bool moved = false;
   int64_t nowMs = ClockMillis();
   if (!Live && CheckCaller(nowMs)) moved = true;
@@ -238,7 +252,6 @@ bool ModemLine::Pump(bool waiting) {
   // changes only in a pump that moved something.
   if (moved) Changed = true;
   CaptureWhenIdle(moved);
-  NoteStraight();
   return moved;
 }
 
@@ -250,7 +263,13 @@ bool ModemLine::AwaitWire(int ms) {
   return true;
 }
 
+void ModemLine::SendHeld() {
+  OutputWork work(*this);
+  WriteWaiting();
+}
+
 void ModemLine::AddPollFds(std::vector<pollfd>& fds) {
+  OutputWork work(*this);
   // The machine is about to wait: nothing should wait with it.
   WriteWaiting();
   Capture.Write();

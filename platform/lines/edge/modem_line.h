@@ -49,7 +49,7 @@ struct ModemLine : LineEdge {
   void AddPollFds(std::vector<pollfd>& fds) override;
   int64_t NextDeadlineMs() override;
   int64_t QuietUntilMs() override;
-  void SendHeld() override { WriteWaiting(); }
+  void SendHeld() override;
 
   VirtualModem Modem;
 
@@ -63,16 +63,24 @@ struct ModemLine : LineEdge {
   // line's byte, the byte that starts the wire's queue or fills its batch,
   // a wire queue that must grow.
   [[gnu::noinline]] void SendTheLongWay(uint8_t byte);
-  // Whether a data byte may pass straight (the caller is there, the line
-  // unpaced, the modem in data mode with no escape held), kept in Straight
-  // by whatever changes one of those; and which bytes do then (those the
-  // codings send as they are and the modem lets by): PassingNow is
-  // PassingBytes while Straight, else a table of none.
-  void NoteStraight() {
-    Straight = Carrier() && !Pace.On && Modem.PassesData();
-    PassingNow = Straight ? PassingBytes : NoBytesPass;
-  }
   [[gnu::noinline]] bool CanSendTheLongWay();
+  // Send's own way is an append to Output that the capture follows (see
+  // LineCapture::Follow). Everything else that may change Output, the
+  // modem or the carrier runs inside an OutputWork: the capture takes the
+  // bytes appended so far first, and the way is worked out again after.
+  struct OutputWork {
+    explicit OutputWork(ModemLine& line) : Line(line) { line.Capture.Settle(); }
+    ~OutputWork() { Line.NoteSendWay(); }
+    OutputWork(const OutputWork&) = delete;
+    OutputWork& operator=(const OutputWork&) = delete;
+    ModemLine& Line;
+  };
+  // Whether a data byte may pass straight (the caller is there, the line
+  // unpaced, the modem in data mode with no escape held), and the index in
+  // Output below which Send may append one: none while it may not or the
+  // queue is empty (its first byte sets the write delay), short of a
+  // write batch, of the queue's room and of the capture's.
+  void NoteSendWay();
   void SendToModem(uint8_t byte, int64_t nowMs);
   bool ReadSome();
   bool WriteWaiting() override;
@@ -90,9 +98,10 @@ struct ModemLine : LineEdge {
   std::string EndedWhy;
   int64_t WirePendingSinceMs = -1;
   bool Straight = false;
-  static const uint8_t NoBytesPass[256];
+  size_t SendLimit = 0;
+  // The bytes that pass straight: those the codings send as they are and
+  // the modem lets by.
   uint8_t PassingBytes[256] = {};
-  const uint8_t* PassingNow = NoBytesPass;
   ByteQueue Received;  // the caller's bytes, decoded, for the UART
   ByteQueue Replies;   // the modem's result codes for the UART
 };
