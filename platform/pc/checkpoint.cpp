@@ -51,6 +51,7 @@ struct CheckpointState {
   int StepCount = 0;
   uint8_t Due = DueDevices;
   DeviceStepProc Transmit = nullptr;
+  uint8_t TransmitNote = DueDevices;       // what NoteTransmitDue makes due
   DeviceWorkProc WorkAfterPump = nullptr;  // the devices' answer after a pump
   uint64_t Progress = 0;
   // The checkpoint count at which Checkpoints.Left reaches 0 (the next one
@@ -190,6 +191,7 @@ void AddDeviceStepWhenDue(DeviceStepProc step) {
 
 void SetTransmitStep(DeviceStepProc step) {
   State.Transmit = step;
+  State.TransmitNote = step ? DueTransmit : DueDevices;
 }
 
 void SetDeviceWorkAfterPump(DeviceWorkProc work) {
@@ -197,7 +199,7 @@ void SetDeviceWorkAfterPump(DeviceWorkProc work) {
 }
 
 void NoteTransmitDue() {
-  State.Due |= State.Transmit ? DueTransmit : DueDevices;
+  State.Due |= State.TransmitNote;
   DueNow();
 }
 

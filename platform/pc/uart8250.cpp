@@ -133,7 +133,7 @@ void ReceiveIntoRbr(Uart8250& uart, uint8_t byte, uint8_t status) {
   // told only a change of the line's level (telling it the same level does
   // nothing there).
   const bool level = uart.Request || (uart.Partner && uart.Partner->Request);
-  const auto bit = uint8_t(1u << uart.Irq);
+  const uint8_t bit = uart.IrqBit;
   if (level == ((MasterPic.Lines & bit) != 0)) return;
   if (level)
     MasterPic.Raise(bit);
@@ -455,6 +455,7 @@ void Uart8250::Reset() {
   *this = Uart8250{};
   Line = line;
   Irq = irq;
+  IrqBit = uint8_t(1u << irq);
   Partner = partner;
   MsrLast = ModemInputsNow(*this);
   Msr = MsrLast;

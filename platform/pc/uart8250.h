@@ -80,6 +80,7 @@ struct Uart8250 {
 
   UartLine* Line = nullptr;
   int Irq = 4;
+  uint8_t IrqBit = 0x10;  // Irq's bit at the 8259, kept with it
 
   uint8_t Rbr = 0, Thr = 0, Ier = 0, Lcr = 0, Mcr = 0, Lsr = 0x60, Msr = 0, Scratch = 0;
   uint16_t Divisor = 12;
@@ -129,7 +130,7 @@ struct Uart8250 {
     } else {
       Iir = 0x01;
       Request = false;
-      if (!(Partner && Partner->Request)) MasterPic.Lower(uint8_t(1u << Irq));
+      if (!(Partner && Partner->Request)) MasterPic.Lower(IrqBit);
     }
     return 0x02;
   }
