@@ -453,7 +453,8 @@ void ManyNodes(int count) {
 }  // namespace
 
 // With arguments, only the parts named: start latency whole many (idle
-// goes with latency).
+// goes with latency); keys: the two remote setups' key latencies alone,
+// for a quick comparison of two builds.
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--exit-at-once") return 0;
   signal(SIGPIPE, SIG_IGN);
@@ -472,6 +473,12 @@ int main(int argc, char** argv) {
     Latencies(Setup::RemoteHeadless, remote, remoteRef);
     Latencies(Setup::RemoteTerminal, terminal, terminalRef);
     IdleAndMemory(remote, remoteRef, terminal, terminalRef);
+  }
+  if (argc > 1 && !wanted("latency") && wanted("keys")) {
+    for (Setup setup : {Setup::RemoteHeadless, Setup::RemoteTerminal}) {
+      Node door, ref;
+      Latencies(setup, door, ref);
+    }
   }
   if (wanted("latency")) {
     // A caller's key wakes a sleeping door on whichever CPU the kernel

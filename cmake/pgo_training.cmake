@@ -7,7 +7,8 @@
 # to the counts it finds.
 #   - A caller on COM1 plays 120 questions, the answers in turn, and now
 #     and then types a burst the prompt ignores: the screens sent, the
-#     interrupt service both ways, the modem line.
+#     interrupt service both ways, the modem line and its telnet coding,
+#     as a caller's TCP line has them.
 #   - A local game of 40 questions from the keyboard: the local screen and
 #     the keyboard alone.
 cmake_minimum_required(VERSION 3.20)
@@ -59,7 +60,7 @@ set(fields 0 "Training Caller" "" "" 38400 1 "" "" "" FALSE 10 "" "" 60 "" "" ""
 list(JOIN fields "\r\n" information)
 file(WRITE "${remote}/MVDOORS.DAT" "${information}\r\n")
 play("${remote}" --console=none --clock=virtual@09:00:00 --date=2026-11-03 --seed=11
-     --com1=script:caller.txt)
+     --com1=script:caller.txt,telnet)
 
 set(local "${WORK}/local")
 node("${local}")
