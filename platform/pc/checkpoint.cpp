@@ -17,10 +17,14 @@ namespace {
 constexpr int PumpEveryCheckpoints = 64;
 constexpr int PumpEveryCheckpointsRealClock = 1024;
 constexpr auto PumpEveryRealTime = std::chrono::microseconds(250);
-// A clock read costs about as much as the rest of a checkpoint, and
-// checkpoints come far closer together than the real-time bound: the clock
-// is read only at every so many, where the bound can have passed.
+// A clock read costs about as much as the rest of a checkpoint (60-110 ns
+// in a virtual machine), and checkpoints come far closer together than the
+// real-time bound: the clock is read only at every so many, where the bound
+// can have passed. The first read comes so many after a pump; while the
+// reads find little of the bound gone (the checkpoints come fast), the
+// stride doubles, up to ClockReadStrideMost.
 constexpr int ClockReadEveryCheckpoints = 16;
+constexpr int ClockReadStrideMost = 128;
 constexpr int MaxDeviceSteps = 16;
 // The quiet run of a handler's checkpoints, when nothing is due: they only
 // count, however many a handler makes.
@@ -62,6 +66,7 @@ struct CheckpointState {
   // The count at which the pump's cadence is next looked at: its count on
   // the virtual clock, the next clock read on the real one.
   int64_t PumpLookAt = ClockReadEveryCheckpoints;
+  int ClockReadStride = ClockReadEveryCheckpoints;
   RealClock::time_point LastPump{};
 };
 
@@ -122,6 +127,7 @@ bool RunPump(int maxBlockMs) {
   // The virtual clock's cadence is a count alone: nothing to look at before.
   State.PumpLookAt =
       State.PumpedAt + (ClockIsVirtual() ? PumpEveryCheckpoints : ClockReadEveryCheckpoints);
+  State.ClockReadStride = ClockReadEveryCheckpoints;
   // The host's lines may have something new for their devices.
   if (!State.WorkAfterPump || State.WorkAfterPump()) State.Due |= DueDevices;
   if (!ClockIsVirtual()) State.LastPump = RealClock::now();
@@ -137,8 +143,13 @@ bool PumpIsDue() {
     return sincePump >= PumpEveryCheckpoints;
   }
   if (sincePump >= PumpEveryCheckpointsRealClock) return true;
-  State.PumpLookAt = CountNow() + ClockReadEveryCheckpoints;
-  return RealClock::now() - State.LastPump >= PumpEveryRealTime;
+  const auto sinceLastPump = RealClock::now() - State.LastPump;
+  if (sinceLastPump >= PumpEveryRealTime) return true;
+  State.ClockReadStride = sinceLastPump < PumpEveryRealTime / 4
+                              ? std::min(2 * State.ClockReadStride, ClockReadStrideMost)
+                              : ClockReadEveryCheckpoints;
+  State.PumpLookAt = CountNow() + State.ClockReadStride;
+  return false;
 }
 
 void StepDevices() {

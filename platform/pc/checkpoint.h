@@ -63,6 +63,7 @@ void NoteInterruptInQuietRun();
 inline void NoteInterruptMayBeDue() {
   if (Checkpoints.Left > 0) NoteInterruptInQuietRun();
 }
+
 // The checkpoint with something (maybe) due.
 void CheckpointDue();
 

@@ -144,9 +144,11 @@ void ReceiveIntoRbr(Uart8250& uart, uint8_t byte, uint8_t status) {
 // IIR and the request line from the registers; the 8259 is told a change of
 // the line's level. Inline in a step, out of line (Update) elsewhere.
 [[gnu::always_inline]] inline void Recompute(Uart8250& uart) {
-  if ((uart.Ier & IerLineStatus) && (uart.Lsr & ErrorBits))
+  // The causes in priority order, each looked at by its state first: LSR
+  // has no error and no data far more often than not (every byte sent).
+  if ((uart.Lsr & ErrorBits) && (uart.Ier & IerLineStatus))
     uart.Iir = IirLineStatus;
-  else if ((uart.Ier & IerReceive) && (uart.Lsr & DataReady))
+  else if ((uart.Lsr & DataReady) && (uart.Ier & IerReceive))
     uart.Iir = IirReceived;
   else if ((uart.Ier & IerThrEmpty) && uart.ThrEmptyPending)
     uart.Iir = IirThrEmpty;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -35,6 +36,7 @@ struct ModemLineTest : ::testing::Test {
   void TearDown() override {
     line.reset();
     if (fds[1] >= 0) close(fds[1]);
+    if (!captureDir.empty()) std::filesystem::remove_all(captureDir);
     ResetMachineForTests();
   }
   // The line on fds[0]; the test is the caller on fds[1].
@@ -53,8 +55,22 @@ struct ModemLineTest : ::testing::Test {
     ClockAdvance(ms);
     line->Pump(false);
   }
+  // A capture file's path in a directory of its own, gone after the test.
+  std::string CaptureFile() {
+    char dir[] = "/tmp/qx_lines_XXXXXX";
+    EXPECT_NE(mkdtemp(dir), nullptr);
+    captureDir = dir;
+    return captureDir + "/capture.bin";
+  }
+  static std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
   int fds[2] = {-1, -1};
   std::unique_ptr<ModemLine> line;
+  std::string captureDir;
 };
 
 TEST_F(ModemLineTest, EscapeAndAthHangUpAndAnswerZero) {
@@ -164,9 +180,7 @@ TEST_F(ModemLineTest, Utf8AtTheEdge) {
 }
 
 TEST_F(ModemLineTest, CaptureHoldsWhatTheUartSentBeforeTheModem) {
-  char dir[] = "/tmp/qx_lines_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string file = std::string(dir) + "/capture.bin";
+  const std::string file = CaptureFile();
   {
     std::ofstream earlier(file);
     earlier << "earlier|";
@@ -179,14 +193,9 @@ TEST_F(ModemLineTest, CaptureHoldsWhatTheUartSentBeforeTheModem) {
   GiveToLine(m, m, "ATH\r");
   m.Pump(false);
   line.reset();
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  EXPECT_EQ(all.str(),
+  EXPECT_EQ(FileText(file),
             "earlier|hello\xFF\x01\x01\x01"
             "ATH\r");
-  unlink(file.c_str());
-  rmdir(dir);
 }
 
 // The capture holds every byte the UART sent, in order and once, whichever
@@ -194,9 +203,7 @@ TEST_F(ModemLineTest, CaptureHoldsWhatTheUartSentBeforeTheModem) {
 // FFh), through the modem (01h), across capture batches and wire batches,
 // while the wire takes bytes; never the codings' own (telnet's offer).
 TEST_F(ModemLineTest, CaptureHoldsEveryByteOnceWhicheverWayItWent) {
-  char dir[] = "/tmp/qx_lines_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string file = std::string(dir) + "/capture.bin";
+  const std::string file = CaptureFile();
   ModemLine& m = Open("capture=" + file);  // telnet, as a socket speaks
   std::string sent;
   for (int i = 0; i < 40000; ++i) {
@@ -216,14 +223,9 @@ TEST_F(ModemLineTest, CaptureHoldsEveryByteOnceWhicheverWayItWent) {
   Settle(m);
   wire += ReadPeer(fds[1], 50);
   line.reset();
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream captured;
-  captured << in.rdbuf();
-  EXPECT_TRUE(captured.str() == sent)
-      << captured.str().size() << " bytes captured of " << sent.size();
+  const std::string captured = FileText(file);
+  EXPECT_TRUE(captured == sent) << captured.size() << " bytes captured of " << sent.size();
   EXPECT_GT(wire.size(), sent.size());
-  unlink(file.c_str());
-  rmdir(dir);
 }
 
 // A scripted caller on a line pumped only as a busy door's machine pumps
@@ -233,9 +235,7 @@ TEST_F(ModemLineTest, CaptureHoldsEveryByteOnceWhicheverWayItWent) {
 // with nothing to move, the screen goes to the caller 20 ms after its
 // first byte, the script answers it 50 ms later, and its key reaches the UART.
 TEST_F(ModemLineTest, BusyPumpsThatPassAQuietLineByMissNothingItHasToDo) {
-  char dir[] = "/tmp/qx_lines_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string file = std::string(dir) + "/capture.bin";
+  const std::string file = CaptureFile();
   LineSpec lineSpec;
   std::string error;
   ASSERT_TRUE(
@@ -255,12 +255,7 @@ TEST_F(ModemLineTest, BusyPumpsThatPassAQuietLineByMissNothingItHasToDo) {
     HostPump(0);
     HostPump(0);
   }
-  {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream captured;
-    captured << in.rdbuf();
-    EXPECT_EQ(captured.str(), screen);
-  }
+  EXPECT_EQ(FileText(file), screen);
   std::string got;
   int64_t gotAt = -1;
   for (int ms = 0; ms < 200 && got.empty(); ++ms) {
@@ -273,8 +268,6 @@ TEST_F(ModemLineTest, BusyPumpsThatPassAQuietLineByMissNothingItHasToDo) {
   EXPECT_EQ(gotAt - start, ModemLine::WriteDelayMs + ScriptKeyGapMs);
   RemoveHostAgent(scripted.get());
   scripted.reset();
-  unlink(file.c_str());
-  rmdir(dir);
 }
 
 TEST_F(ModemLineTest, PaceFollowsTheDivisor) {

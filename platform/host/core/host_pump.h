@@ -33,8 +33,9 @@ struct HostAgent {
   // busy machine's) would find nothing for the agent to do: NotQuiet (the
   // default) for an agent that must be pumped every time, QuietForEver for
   // one with nothing ahead. Asked after every round that pumped the agents.
-  // Whatever gives the agent work sooner, outside its own Pump, says so by
-  // HostNoteWork; such a pump skips every agent while all are quiet.
+  // Whatever gives the agent work sooner, outside its own Pump, says so
+  // (HostNoteWork, HostNoteQuietUntil); such a pump skips every agent while
+  // all are quiet.
   static constexpr int64_t NotQuiet = std::numeric_limits<int64_t>::min();
   static constexpr int64_t QuietForEver = std::numeric_limits<int64_t>::max();
   virtual int64_t QuietUntilMs() { return NotQuiet; }
