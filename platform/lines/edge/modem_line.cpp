@@ -59,11 +59,12 @@ void ModemLine::Shut() {
 }
 
 bool ModemLine::CanSend() {
-  if (Straight) return Output.Size() < OutputLimit;
-  return CanSendTheLongWay();
+  // Below SendLimit the queue is short of a write batch, far from full.
+  return Output.EndIndex() < SendLimit || CanSendTheLongWay();
 }
 
 bool ModemLine::CanSendTheLongWay() {
+  if (Straight) return Output.Size() < OutputLimit;
   if (Pace.On && !Pace.Ready(ClockMillis())) return false;
   if (!Carrier()) return true;  // nobody to wait for: the bytes go nowhere
   return Output.Size() < OutputLimit;
