@@ -279,13 +279,15 @@ int StepNotes(const Uart8250& uart, bool moved) {
     // modem inputs; only the gap since the last byte grows, and the line
     // stays quiet.
     if (uart.ReceiveGap < Uart8250::ReceiveGapSteps && RbrFree(uart)) ++uart.ReceiveGap;
-    if (sent)
-      RecomputeAfterThrTaken(uart);
-    else
-      Recompute(uart);
-    uart.Settled = !uart.ThrFull;
     // Nothing is held for RBR, and a byte left in THR is the only work.
-    return (sent ? StepMoved : 0) | (uart.ThrFull ? StepUnsettled : 0);
+    if (sent) {
+      RecomputeAfterThrTaken(uart);
+      uart.Settled = true;
+      return StepMoved;
+    }
+    Recompute(uart);
+    uart.Settled = !uart.ThrFull;
+    return uart.ThrFull ? StepUnsettled : 0;
   }
   if (line) line->Changed = false;
   bool moved = false;
