@@ -5,7 +5,7 @@
 # the door links, and the door, with the counts those games left. The games
 # are on the virtual clock, so the counts are the same every time. Code
 # they never ran is optimised as without a profile
-# (-fprofile-partial-training), not for size. About 15 % fewer instructions
+# (-fprofile-partial-training), not for size. About 10 % fewer instructions
 # a byte sent, for one more build of the door and a second of games. Debug,
 # sanitizer, coverage and fuzz builds are never built this way.
 option(QX_PGO "Release builds with gcc: optimise the door with the profile of training games" ON)

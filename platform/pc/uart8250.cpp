@@ -141,6 +141,14 @@ void ReceiveIntoRbr(Uart8250& uart, uint8_t byte, uint8_t status) {
     MasterPic.Lower(bit);
 }
 
+// The request from IIR; the 8259 is told a change of the line's level.
+[[gnu::always_inline]] inline void DriveRequest(Uart8250& uart) {
+  // Observed PC wiring, not the chip: OUT2 gates the UART's interrupt
+  // output onto the bus, so without it no request reaches the 8259.
+  uart.Request = (uart.Mcr & McrOut2) && uart.Iir != IirNone;
+  DriveRequestLine(uart);
+}
+
 // IIR and the request line from the registers; the 8259 is told a change of
 // the line's level. Inline in a step, out of line (Update) elsewhere.
 [[gnu::always_inline]] inline void Recompute(Uart8250& uart) {
@@ -156,10 +164,18 @@ void ReceiveIntoRbr(Uart8250& uart, uint8_t byte, uint8_t status) {
     uart.Iir = IirModemStatus;
   else
     uart.Iir = IirNone;
-  // Observed PC wiring, not the chip: OUT2 gates the UART's interrupt
-  // output onto the bus, so without it no request reaches the 8259.
-  uart.Request = (uart.Mcr & McrOut2) && uart.Iir != IirNone;
-  DriveRequestLine(uart);
+  DriveRequest(uart);
+}
+
+// IIR and the request line after THR's byte went to the line, nothing else
+// changed. IIR was current (every access and step leaves it so), and did
+// not report THR empty while the byte waited in THR (the write cleared
+// that cause): the causes above THR empty stand as they were, and THR
+// empty, when enabled, takes the place of a modem status cause or of none.
+[[gnu::always_inline]] inline void RecomputeAfterThrTaken(Uart8250& uart) {
+  static_assert(IirModemStatus < IirNone && IirNone < IirThrEmpty);
+  if ((uart.Ier & IerThrEmpty) && uart.Iir <= IirNone) uart.Iir = IirThrEmpty;
+  DriveRequest(uart);
 }
 
 // What stepping the UARTs leaves for the checkpoint to note, as bits.
@@ -263,10 +279,15 @@ int StepNotes(const Uart8250& uart, bool moved) {
     // modem inputs; only the gap since the last byte grows, and the line
     // stays quiet.
     if (uart.ReceiveGap < Uart8250::ReceiveGapSteps && RbrFree(uart)) ++uart.ReceiveGap;
+    // Nothing is held for RBR, and a byte left in THR is the only work.
+    if (sent) {
+      RecomputeAfterThrTaken(uart);
+      uart.Settled = true;
+      return StepMoved;
+    }
     Recompute(uart);
     uart.Settled = !uart.ThrFull;
-    // Nothing is held for RBR, and a byte left in THR is the only work.
-    return (sent ? StepMoved : 0) | (uart.ThrFull ? StepUnsettled : 0);
+    return uart.ThrFull ? StepUnsettled : 0;
   }
   if (line) line->Changed = false;
   bool moved = false;
