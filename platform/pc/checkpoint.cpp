@@ -212,16 +212,18 @@ void CheckpointDue() {
   // The count includes this checkpoint; those after it count from here.
   DueNow();
   uint64_t progressBefore = State.Progress;
-  if (const uint8_t due = State.Due) {
+  if (const uint8_t due = State.Due; due == DueTransmit) {
+    // A byte written to THR and nothing else, the checkpoint of every byte
+    // sent: one test.
+    State.Due = 0;
+    State.Transmit();
+  } else if (due) {
     // The host's own work may touch the machine; the lines it is serving
     // must not be stepped, nor the door's handlers run, from inside it.
     if (due & InPump) return;
-    if (due & (DueDevices | EverySteps)) {
-      StepDevices();
-    } else if (due & DueTransmit) {
-      State.Due = uint8_t(due & ~DueTransmit);
-      State.Transmit();
-    }
+    // Devices due, or a step for every checkpoint: all the steps run, the
+    // transmit step among them.
+    if (due & (DueDevices | EverySteps)) StepDevices();
   }
 
   // The idle run before this checkpoint.
