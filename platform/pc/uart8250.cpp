@@ -6,50 +6,7 @@
 
 namespace {
 
-// LSR bits
-constexpr uint8_t DataReady = 0x01;
-constexpr uint8_t Overrun = 0x02;
-constexpr uint8_t ErrorBits = 0x1E;  // overrun, parity, framing, break
-constexpr uint8_t ThrEmpty = 0x20;
-constexpr uint8_t TxEmpty = 0x40;
-
-// IER bits
-constexpr uint8_t IerReceive = 0x01;
-constexpr uint8_t IerThrEmpty = 0x02;
-constexpr uint8_t IerLineStatus = 0x04;
-constexpr uint8_t IerModem = 0x08;
-
-// MCR bits
-constexpr uint8_t McrDtr = 0x01;
-constexpr uint8_t McrRts = 0x02;
-constexpr uint8_t McrOut1 = 0x04;
-constexpr uint8_t McrOut2 = 0x08;
-constexpr uint8_t McrLoop = 0x10;
-constexpr uint8_t McrOutputs = 0x0F;  // DTR, RTS, OUT1, OUT2
-
-// MSR bits: the deltas in the low nibble, the levels in the high one
-constexpr uint8_t MsrDeltaCts = 0x01;
-constexpr uint8_t MsrDeltaDsr = 0x02;
-constexpr uint8_t MsrTrailingRi = 0x04;
-constexpr uint8_t MsrDeltaDcd = 0x08;
-constexpr uint8_t MsrDeltas = 0x0F;
-constexpr uint8_t MsrCts = 0x10;
-constexpr uint8_t MsrDsr = 0x20;
-constexpr uint8_t MsrRi = 0x40;
-constexpr uint8_t MsrDcd = 0x80;
-constexpr uint8_t MsrLevels = 0xF0;
-
-// IIR values: the cause of highest priority, or none
-constexpr uint8_t IirModemStatus = 0x00;
-constexpr uint8_t IirNone = 0x01;
-constexpr uint8_t IirThrEmpty = 0x02;
-constexpr uint8_t IirReceived = 0x04;
-constexpr uint8_t IirLineStatus = 0x06;
-
-// LSR's bits that come with a received byte: parity, framing, break
-constexpr uint8_t ReceiveErrorBits = 0x1C;
-
-constexpr uint8_t LcrDivisorLatch = 0x80;
+using namespace UartBits;
 
 Uart8250 ComUarts[4];
 bool StepRegistered = false;

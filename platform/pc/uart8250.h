@@ -15,6 +15,55 @@ struct ComPortWiring {
 };
 constexpr ComPortWiring ComPortWirings[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
 
+// The registers' bits and IIR's values, for the inline accesses below and
+// the UART's own code.
+namespace UartBits {
+// LSR bits
+inline constexpr uint8_t DataReady = 0x01;
+inline constexpr uint8_t Overrun = 0x02;
+inline constexpr uint8_t ErrorBits = 0x1E;  // overrun, parity, framing, break
+inline constexpr uint8_t ThrEmpty = 0x20;
+inline constexpr uint8_t TxEmpty = 0x40;
+
+// IER bits
+inline constexpr uint8_t IerReceive = 0x01;
+inline constexpr uint8_t IerThrEmpty = 0x02;
+inline constexpr uint8_t IerLineStatus = 0x04;
+inline constexpr uint8_t IerModem = 0x08;
+
+// MCR bits
+inline constexpr uint8_t McrDtr = 0x01;
+inline constexpr uint8_t McrRts = 0x02;
+inline constexpr uint8_t McrOut1 = 0x04;
+inline constexpr uint8_t McrOut2 = 0x08;
+inline constexpr uint8_t McrLoop = 0x10;
+inline constexpr uint8_t McrOutputs = 0x0F;  // DTR, RTS, OUT1, OUT2
+
+// MSR bits: the deltas in the low nibble, the levels in the high one
+inline constexpr uint8_t MsrDeltaCts = 0x01;
+inline constexpr uint8_t MsrDeltaDsr = 0x02;
+inline constexpr uint8_t MsrTrailingRi = 0x04;
+inline constexpr uint8_t MsrDeltaDcd = 0x08;
+inline constexpr uint8_t MsrDeltas = 0x0F;
+inline constexpr uint8_t MsrCts = 0x10;
+inline constexpr uint8_t MsrDsr = 0x20;
+inline constexpr uint8_t MsrRi = 0x40;
+inline constexpr uint8_t MsrDcd = 0x80;
+inline constexpr uint8_t MsrLevels = 0xF0;
+
+// IIR values: the cause of highest priority, or none
+inline constexpr uint8_t IirModemStatus = 0x00;
+inline constexpr uint8_t IirNone = 0x01;
+inline constexpr uint8_t IirThrEmpty = 0x02;
+inline constexpr uint8_t IirReceived = 0x04;
+inline constexpr uint8_t IirLineStatus = 0x06;
+
+// LSR's bits that come with a received byte: parity, framing, break
+inline constexpr uint8_t ReceiveErrorBits = 0x1C;
+
+inline constexpr uint8_t LcrDivisorLatch = 0x80;
+}  // namespace UartBits
+
 // The UART's rate: its clock gives 115200 baud over the divisor, and a
 // divisor of 0 divides by 65536.
 constexpr int32_t UartClockBaud = 115200;
@@ -88,7 +137,7 @@ struct Uart8250 {
   bool ThrEmptyPending = false;      // THR-empty interrupt cause
   uint8_t MsrLast = 0;               // modem inputs at the last look, for the delta bits
   int ReceiveGap = ReceiveGapSteps;  // steps since the last byte arrived
-  uint8_t Iir = 0x01;
+  uint8_t Iir = UartBits::IirNone;
   bool Request = false;
   // The other UART with a line on the same request line, if any (kept by
   // AttachUartLine): the two drive it together.
@@ -105,12 +154,13 @@ struct Uart8250 {
   bool HasWork() const { return !Settled || Line->Changed; }
 
   // A read that changes nothing is answered inline, at the port access:
-  // IIR with no THR empty (02h) for the read to clear, MSR of a line that
+  // IIR with no THR empty for the read to clear, MSR of a line that
   // has told no change since the last step followed it, with no delta bits
-  // (the low nibble).
+  // (MsrDeltas).
   [[gnu::always_inline]] uint8_t Read(uint8_t offset) {
-    if ((offset & 7) == 2) return Iir != 0x02 ? Iir : ReadThrEmptyCause();
-    if ((offset & 7) == 6 && LineQuiet && !Line->Changed && !(Msr & 0x0F)) return Msr;
+    if ((offset & 7) == 2) return Iir != UartBits::IirThrEmpty ? Iir : ReadThrEmptyCause();
+    if ((offset & 7) == 6 && LineQuiet && !Line->Changed && !(Msr & UartBits::MsrDeltas))
+      return Msr;
     return ReadRegister(offset);
   }
   uint8_t ReadRegister(uint8_t offset);
@@ -125,20 +175,20 @@ struct Uart8250 {
   // on the line holds it up (the line was high while this UART requested).
   [[gnu::always_inline]] uint8_t ReadThrEmptyCause() {
     ThrEmptyPending = false;
-    if ((Ier & 0x08) && (Msr & 0x0F)) {
-      Iir = 0x00;
+    if ((Ier & UartBits::IerModem) && (Msr & UartBits::MsrDeltas)) {
+      Iir = UartBits::IirModemStatus;
     } else {
-      Iir = 0x01;
+      Iir = UartBits::IirNone;
       Request = false;
       if (!(Partner && Partner->Request)) MasterPic.Lower(IrqBit);
     }
-    return 0x02;
+    return UartBits::IirThrEmpty;
   }
-  // A byte for THR (offset 0 with LCR's divisor latch bit, 80h, clear), the
+  // A byte for THR (offset 0 with LCR's divisor latch bit clear), the
   // write the door makes for every byte it sends, goes to WriteThr; every
   // other write to WriteRegister.
   [[gnu::always_inline]] void Write(uint8_t offset, uint8_t value) {
-    if ((offset & 7) == 0 && !(Lcr & 0x80)) return WriteThr(value);
+    if ((offset & 7) == 0 && !(Lcr & UartBits::LcrDivisorLatch)) return WriteThr(value);
     WriteRegister(offset, value);
   }
   void WriteThr(uint8_t value);
